@@ -1,0 +1,20 @@
+// The magnitude of an amplitude, |re + i im|, with exactly the bits of the C
+// library's hypot(re, im). Measurements square and sum it, dumps and the
+// sparse simulator compare it with their thresholds; the block forms serve
+// the passes that need many of them.
+#pragma once
+
+#include <cstdint>
+
+#include "fenn/src/math/complex_math.hpp"
+
+namespace fenn {
+
+// out[i] = magnitude(in[i]) for every i below count.
+void magnitudes(const Amplitude* in, uint64_t count, double* out) noexcept;
+
+// sum + m0^2 + m1^2 + ... with mi = magnitude(in[i]), added one by one in
+// index order, so the result has the bits of the plain loop.
+double add_squared_magnitudes(const Amplitude* in, uint64_t count, double sum) noexcept;
+
+}  // namespace fenn
