@@ -15,9 +15,11 @@
  * - The library never aborts its host. A call that cannot complete leaves
  *   the state as it was and says so through errno, on the calling thread:
  *   ENOMEM when memory ran out (create_environment and dump then return
- *   NULL, measure_ returns 0), EDOM for a plugin_pown outside its contract.
- *   A call that completes leaves errno as it found it, so a caller that sets
- *   errno to 0 before a call knows afterwards whether it took effect.
+ *   NULL, measure_ returns 0), EDOM for a plugin_pown outside its contract,
+ *   ERANGE for a measure_ whose weights allow no draw. A call that completes
+ *   leaves errno as it found it, also a rotation by an infinite angle, so a
+ *   caller that sets errno to 0 before a call knows afterwards whether it
+ *   took effect.
  * - Every function accepts a NULL environment or dump and then does nothing
  *   (measure_ returns 0, dump_data reports 0 records).
  */
@@ -93,7 +95,12 @@ TZ_NIVRA_API void rz(TzEnvironment* environment, uint32_t target, const uint32_t
                      uint32_t control_count, double angle);
 
 /* Measures one position: returns 0 or 1, drawn with the state's
- * probabilities, and leaves the state collapsed to it and renormalised. */
+ * probabilities, and leaves the state collapsed to it and renormalised.
+ * The weight of each outcome is the sum of the squared magnitudes of the
+ * stored states that give it; when one of them is not a number or their
+ * total is infinite (the state holds a NaN or infinite amplitude, after a
+ * rotation by an infinite angle, say), no draw is made: it returns 0,
+ * leaves the state as it was and sets errno to ERANGE. */
 TZ_NIVRA_API uint8_t measure_(TzEnvironment* environment, uint32_t position);
 
 /* A snapshot of the state over `count` positions: one record per stored

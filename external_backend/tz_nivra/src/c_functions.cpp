@@ -1,10 +1,13 @@
-// The library's C functions. Each one catches everything: a failure inside
-// leaves the state as it was, never reaches the host as an exception, and is
-// reported through errno (the functions' results are fixed by their callers).
+// The library's C functions. Each one runs its work through report_errno,
+// which catches everything: a failure inside leaves the state as it was,
+// never reaches the host as an exception, and is reported through errno (the
+// functions' results are fixed by their callers); a call that completes
+// leaves errno as it found it, whatever the arithmetic inside set.
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -40,9 +43,10 @@ void prepare_to_throw() noexcept {
   (void)uncaught;
 }
 
-// Runs `operation`, which answers 0 or EDOM (outside its contract), and sets
-// errno as the header states: ENOMEM when it threw, its answer when that is
-// not 0, and otherwise the value errno had on entry.
+// Runs `operation`, which answers 0, or the errno of a call outside its
+// contract (EDOM, ERANGE), and sets errno as the header states: ENOMEM when
+// it threw, its answer when that is not 0, and otherwise the value errno had
+// on entry.
 template <class Operation>
 void report_errno(Operation operation) noexcept {
   prepare_to_throw();
@@ -62,10 +66,22 @@ void guarded(TzEnvironment* environment, Operation operation) noexcept {
   report_errno([&] { return operation(environment->state); });
 }
 
-void apply_gate(TzEnvironment* environment, const tz_nivra::GateMatrix& gate, uint32_t target,
-                const uint32_t* controls, uint32_t control_count) noexcept {
+// Frees what the library handed out (NULL included); freeing completes.
+template <class Object>
+void release(Object* object) noexcept {
+  report_errno([&] {
+    delete object;
+    return 0;
+  });
+}
+
+// `matrix` makes the gate's matrix inside the guard: the cosine and sine of
+// an infinite angle set errno, which a call that completes must not leave.
+template <class Matrix>
+void apply_gate(TzEnvironment* environment, Matrix matrix, uint32_t target, const uint32_t* controls,
+                uint32_t control_count) noexcept {
   guarded(environment, [&](tz_nivra::RegisterState& state) {
-    state.apply(gate, target, controls, control_count);
+    state.apply(matrix(), target, controls, control_count);
     return 0;
   });
 }
@@ -87,53 +103,58 @@ TzEnvironment* create_environment(uint32_t qubits) {
   return environment;
 }
 
-void delete_environment(TzEnvironment* environment) { delete environment; }
+void delete_environment(TzEnvironment* environment) { release(environment); }
 
 void sigma_x(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
              uint32_t control_count) {
-  apply_gate(environment, tz_nivra::pauli_x_matrix(), target, controls, control_count);
+  apply_gate(environment, tz_nivra::pauli_x_matrix, target, controls, control_count);
 }
 
 void sigma_y(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
              uint32_t control_count) {
-  apply_gate(environment, tz_nivra::pauli_y_matrix(), target, controls, control_count);
+  apply_gate(environment, tz_nivra::pauli_y_matrix, target, controls, control_count);
 }
 
 void sigma_z(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
              uint32_t control_count) {
-  apply_gate(environment, tz_nivra::pauli_z_matrix(), target, controls, control_count);
+  apply_gate(environment, tz_nivra::pauli_z_matrix, target, controls, control_count);
 }
 
 void hadamard_(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
                uint32_t control_count) {
-  apply_gate(environment, tz_nivra::hadamard_matrix(), target, controls, control_count);
+  apply_gate(environment, tz_nivra::hadamard_matrix, target, controls, control_count);
 }
 
 void phase(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
            uint32_t control_count, double angle) {
-  apply_gate(environment, tz_nivra::phase_matrix(angle), target, controls, control_count);
+  apply_gate(
+      environment, [angle] { return tz_nivra::phase_matrix(angle); }, target, controls, control_count);
 }
 
 void rx(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
         uint32_t control_count, double angle) {
-  apply_gate(environment, tz_nivra::rx_matrix(angle), target, controls, control_count);
+  apply_gate(
+      environment, [angle] { return tz_nivra::rx_matrix(angle); }, target, controls, control_count);
 }
 
 void ry(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
         uint32_t control_count, double angle) {
-  apply_gate(environment, tz_nivra::ry_matrix(angle), target, controls, control_count);
+  apply_gate(
+      environment, [angle] { return tz_nivra::ry_matrix(angle); }, target, controls, control_count);
 }
 
 void rz(TzEnvironment* environment, uint32_t target, const uint32_t* controls,
         uint32_t control_count, double angle) {
-  apply_gate(environment, tz_nivra::rz_matrix(angle), target, controls, control_count);
+  apply_gate(
+      environment, [angle] { return tz_nivra::rz_matrix(angle); }, target, controls, control_count);
 }
 
 uint8_t measure_(TzEnvironment* environment, uint32_t position) {
   uint8_t outcome = 0;
   guarded(environment, [&](tz_nivra::RegisterState& state) {
-    outcome = state.measure(position, environment->generator);
-    return 0;
+    const std::optional<uint8_t> drawn = state.measure(position, environment->generator);
+    outcome = drawn.value_or(0);
+    return drawn ? 0 : ERANGE;
   });
   return outcome;
 }
@@ -148,17 +169,18 @@ TzDump* dump(TzEnvironment* environment, const uint32_t* positions, uint32_t cou
 }
 
 const DumpEntry* dump_data(const TzDump* snapshot, int32_t* count) {
-  if (snapshot == nullptr) {
-    *count = 0;
-    return nullptr;
-  }
-  // A register of 50 qubits never holds 2^31 states in memory; cut anyway.
-  const std::size_t size = snapshot->records.size();
-  *count = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-  return snapshot->records.data();
+  const DumpEntry* first = nullptr;
+  report_errno([&] {
+    // A register of 50 qubits never holds 2^31 states in memory; cut anyway.
+    const std::size_t size = snapshot == nullptr ? 0 : snapshot->records.size();
+    *count = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    if (snapshot != nullptr) first = snapshot->records.data();
+    return 0;
+  });
+  return first;
 }
 
-void delete_dump(TzDump* snapshot) { delete snapshot; }
+void delete_dump(TzDump* snapshot) { release(snapshot); }
 
 void swap(TzEnvironment* environment, uint64_t a, uint64_t b) {
   guarded(environment, [&](tz_nivra::RegisterState& state) {

@@ -55,12 +55,15 @@ void RegisterState::apply(const GateMatrix& gate, uint32_t target, const uint32_
   amplitudes_.swap(next);
 }
 
-uint8_t RegisterState::measure(uint32_t position, std::mt19937_64& generator) {
+std::optional<uint8_t> RegisterState::measure(uint32_t position, std::mt19937_64& generator) {
   if (!holds(position)) return 0;
   const uint64_t target_bit = bit(position);
   double weight_one = 0.0;
   double weight_zero = 0.0;
   for (const auto& [state, a] : amplitudes_) (state & target_bit ? weight_one : weight_zero) += a.norm();
+  // Both weights are sums of squares: their total is finite exactly when
+  // both are numbers and it does not overflow, as the draw below needs.
+  if (!std::isfinite(weight_zero + weight_one)) return std::nullopt;
 
   uint8_t outcome = 1;
   if (weight_one == 0.0) {

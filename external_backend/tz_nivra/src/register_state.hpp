@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -30,8 +31,10 @@ class RegisterState {
              uint32_t control_count);
 
   // Draws 0 or 1 for `position` and collapses the state to it (0 and no
-  // change for a position outside the register).
-  uint8_t measure(uint32_t position, std::mt19937_64& generator);
+  // change for a position outside the register). Nothing, and no change,
+  // when the weights of the two outcomes allow no draw: one of them is not a
+  // number or their total is infinite.
+  std::optional<uint8_t> measure(uint32_t position, std::mt19937_64& generator);
 
   void swap(uint64_t a, uint64_t b);
 
