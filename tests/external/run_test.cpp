@@ -131,6 +131,48 @@ TEST_F(RunTest, ATimedOutRunReleasesItsEnvironmentOnce) {
   EXPECT_EQ(log.back(), "delete_environment(env1)");
 }
 
+// A record of the closed library holds one word: a dump of more than 64
+// positions (the builder allows repeats) would come back with its high bits
+// dropped, so it ends the run on both roads before the library is asked.
+TEST_F(RunTest, ADumpOfMoreThan64PositionsEndsTheRunBeforeTheLibraryIsAsked) {
+  struct Case {
+    std::size_t positions;
+    int code;
+  };
+  const Case cases[] = {{64, FENN_SUCCESS}, {65, FENN_UNDEFINED_ERROR}, {200, FENN_UNDEFINED_ERROR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.positions << " positions");
+    tz_nivra_recording::reset();
+    Program program(2, /*prepare=*/false);
+    std::vector<Qubit*> listed;
+    for (std::size_t i = 0; i < c.positions; ++i) listed.push_back(program.handles[i % 2]);
+    Dump* dumped = nullptr;
+    ASSERT_EQ(plim_process_dump(program.process, listed.data(), listed.size(), &dumped), PLIM_SUCCESS);
+    ASSERT_EQ(plim_process_prepare_for_execution(program.process), PLIM_SUCCESS);
+
+    Result* result = nullptr;
+    const int code = program.run_serialized(PLIM_DATA_BIN, &result);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(result != nullptr, c.code == FENN_SUCCESS);
+    if (result != nullptr) fenn_result_delete(result);
+    const Lines served = calls();
+
+    tz_nivra_recording::clear_calls();
+    EXPECT_EQ(tessor_nivra_run_and_set_result(program.process), c.code);
+    bool available = false;
+    plim_dump_available(dumped, &available);
+    EXPECT_EQ(available, c.code == FENN_SUCCESS);
+    plim_dump_delete(dumped);
+
+    for (const Lines& log : {served, calls()}) {
+      EXPECT_EQ(count(log, "dump("), c.code == FENN_SUCCESS ? 1 : 0);
+      EXPECT_EQ(count(log, "create_environment"), 1);
+      EXPECT_EQ(count(log, "delete_environment"), 1);
+      EXPECT_EQ(log.back().rfind("delete_environment", 0), 0u);
+    }
+  }
+}
+
 TEST_F(RunTest, AUnitaryGateEndsTheRunWithUnsupportedPlugin) {
   const std::string code =
       R"([{"instructions":[{"Alloc":{"dirty":false,"target":0}},)"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,10 @@ fenn::Status ExternalBackend::plugin(std::string_view /*name*/, std::string_view
 }
 
 plim::DumpData ExternalBackend::dump(fenn::Positions positions) {
+  // A record holds one word: the library would drop the high positions'
+  // bits, so such a dump ends the run before the library is asked for it.
+  if (positions.size() > kMaxDumpPositions)
+    throw std::length_error("a dump of the closed library holds at most 64 positions");
   TzDump* snapshot = take_snapshot(environment_, positions);
   // The snapshot goes whatever happens below, also when it holds nothing.
   const SnapshotRelease release_snapshot{snapshot};

@@ -3,6 +3,7 @@
 // into the library on the run's one environment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace external_backend {
 
 // The largest register the library offers.
 inline constexpr uint64_t kMaxQubits = 50;
+
+// The most positions a dump record of the library holds: one word.
+inline constexpr std::size_t kMaxDumpPositions = 64;
 
 class ExternalBackend {
  public:
@@ -56,6 +60,8 @@ class ExternalBackend {
   fenn::Status plugin(std::string_view name, std::string_view args, fenn::Positions targets);
 
   // Vector with one one-word basis state per record, in the library's order.
+  // More than kMaxDumpPositions positions throw std::length_error before any
+  // library call, which ends the run with UndefinedError.
   plim::DumpData dump(fenn::Positions positions);
 
  private:
