@@ -22,7 +22,9 @@ inline constexpr uint64_t kUncheckedBytes = uint64_t{16} << 20;
 struct MemorySources {
   std::string proc = "/proc";
   std::string cgroup = "/sys/fs/cgroup";  // the cgroup v2 hierarchy
-  bool address_limit = true;              // whether RLIMIT_AS counts
+  // Put before every mount point that proc/self/mountinfo names.
+  std::string mounts = "";
+  bool address_limit = true;  // whether RLIMIT_AS counts
 };
 
 // The bytes this process can still get, the least of:
@@ -31,6 +33,11 @@ struct MemorySources {
 //   memory.max minus memory.current plus the group's inactive_file (page
 //   cache the kernel drops before it kills), from the group named on the
 //   "0::" line of proc/self/cgroup;
+// - for its cgroup v1 memory group and every ancestor with a limit that the
+//   hierarchy's mount shows, memory.limit_in_bytes minus
+//   memory.usage_in_bytes plus total_inactive_file, from the group named on
+//   the memory controller's line of proc/self/cgroup, under the mount of
+//   proc/self/mountinfo that holds it (a hybrid host has both hierarchies);
 // - RLIMIT_AS minus the address space already mapped (proc/self/statm).
 // Nothing when no figure can be read.
 std::optional<uint64_t> obtainable_bytes(const MemorySources& sources);
