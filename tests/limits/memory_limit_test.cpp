@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fenn.h"
+#include "libplim/src/encoding/serialize.hpp"
 #include "limits/child_limits.hpp"
 #include "plim.h"
 #include "tessor_nivra.h"
@@ -81,19 +83,35 @@ TEST_F(MemoryLimit, TheSameRunsSucceedWithinTheirMemory) {
   EXPECT_EQ(run_superposition(kExternal, 21, 12), 0);
 }
 
-// Runs one Halt under `metrics` (JSON) on a road, through the serialized C
-// functions.
-int run_metrics(int road, const std::string& metrics) {
-  const std::string code = R"([{"instructions":[{"End":"Halt"}],"gate_count":{},"depth":0}])";
-  const auto* code_bytes = reinterpret_cast<const uint8_t*>(code.data());
-  const auto* metrics_bytes = reinterpret_cast<const uint8_t*>(metrics.data());
+// The JSON document `json` in the encoding `type` (0 JSON, 1 BIN): the
+// metrics, or the quantum code.
+std::vector<uint8_t> encoded(const std::string& json, bool metrics, int type) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(json.data()), json.size());
+  const auto data_type = static_cast<plim::DataType>(type);
+  plim::ByteBuffer out;
+  if (metrics) {
+    out = plim::encoding::encode_metrics(
+        plim::encoding::decode_metrics(bytes, plim::DataType::JSON).value(), data_type);
+  } else {
+    const auto blocks = plim::encoding::decode_quantum_code(bytes, plim::DataType::JSON).value();
+    out = plim::encoding::encode_quantum_code(plim::encoding::block_references(blocks), data_type);
+  }
+  return {out.bytes().begin(), out.bytes().end()};
+}
+
+// Runs one Halt under `metrics` (written in JSON) on a road, through the
+// serialized C functions, in the encoding `type`.
+int run_metrics(int road, const std::string& metrics, int type = PLIM_DATA_JSON) {
+  const std::vector<uint8_t> code =
+      encoded(R"([{"instructions":[{"End":"Halt"}],"gate_count":{},"depth":0}])", false, type);
+  const std::vector<uint8_t> metric_bytes = encoded(metrics, true, type);
   Result* result = nullptr;
   const int status =
       road == kExternal
-          ? tessor_nivra_run_serialized(code_bytes, code.size(), metrics_bytes, metrics.size(),
-                                        PLIM_DATA_JSON, &result)
-          : fenn_run_serialized(code_bytes, code.size(), metrics_bytes, metrics.size(),
-                                PLIM_DATA_JSON, road, &result);
+          ? tessor_nivra_run_serialized(code.data(), code.size(), metric_bytes.data(),
+                                        metric_bytes.size(), type, &result)
+          : fenn_run_serialized(code.data(), code.size(), metric_bytes.data(), metric_bytes.size(),
+                                type, road, &result);
   if (status == 0) fenn_result_delete(result);
   return status;
 }
@@ -142,6 +160,62 @@ TEST_F(MemoryLimit, MemorySizedFromMetricsIsRefusedBeforeItIsAllocated) {
         },
         ::testing::ExitedWithCode(c.code), "");
   }
+}
+
+// The encoded result exists beside the run's result, so it is counted with
+// the run state before the run, in the encoding the road will write: at the
+// least 55 bytes a dump slot in JSON, 20 in BIN, next to the 120 of the slot
+// itself. Under the same cap 2^22 dump slots are refused up front in JSON and
+// run in BIN.
+TEST_F(MemoryLimit, TheEncodedResultIsCountedBeforeTheRun) {
+  struct Case {
+    const char* what;
+    int road;
+    int type;
+    int code;
+  };
+  const Case cases[] = {
+      {"JSON, dense", FENN_SIM_DENSE, PLIM_DATA_JSON, FENN_UNDEFINED_ERROR},
+      {"JSON, external", kExternal, PLIM_DATA_JSON, FENN_UNDEFINED_ERROR},
+      {"BIN, dense", FENN_SIM_DENSE, PLIM_DATA_BIN, FENN_SUCCESS},
+      {"BIN, sparse", FENN_SIM_SPARSE, PLIM_DATA_BIN, FENN_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          cap_address_space(640 * kMiB);
+          const std::size_t peak = limits_test::status_bytes("VmHWM:");
+          const int code = run_metrics(c.road, metrics_of(1, 1, uint64_t{1} << 22), c.type);
+          // 99: a refused run touched the memory before it gave up.
+          const bool touched = limits_test::status_bytes("VmHWM:") > peak + 64 * kMiB;
+          std::_Exit(code != FENN_SUCCESS && touched ? 99 : code);
+        },
+        ::testing::ExitedWithCode(c.code), "");
+  }
+}
+
+// In place, the result moves into cells that the process already holds:
+// 2^22 future values take their 32 MiB once, and a cap of 48 MiB lets the
+// run store them.
+TEST_F(MemoryLimit, AResultStoredInPlaceIsNotCountedTwice) {
+  EXPECT_EXIT(
+      {
+        Process* process = nullptr;
+        plim_process_new(1, &process);
+        Features* features = nullptr;
+        plim_features_all(&features);
+        plim_process_set_features(process, features);
+        Future* future = nullptr;
+        for (uint64_t i = 1; i < uint64_t{1} << 22; ++i) plim_process_int_new(process, 7, &future);
+        plim_process_prepare_for_execution(process);
+        cap_address_space(48 * kMiB);
+        const int code = fenn_run_and_set_result(process, FENN_SIM_SPARSE);
+        int64_t value = 0;
+        plim_future_value(future, &value);
+        std::_Exit(code == FENN_SUCCESS && value != 7 ? 99 : code);
+      },
+      ::testing::ExitedWithCode(FENN_SUCCESS), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "fenn/src/c_wrapper/result.hpp"
 #include "fenn/src/quantum_execution/backend.hpp"
 #include "fenn/src/quantum_execution/engine.hpp"
+#include "fenn/src/quantum_execution/run_state.hpp"
 #include "libplim/src/byte_buffer.hpp"
 #include "libplim/src/encoding/serialize.hpp"
 #include "libplim/src/model.hpp"
@@ -22,8 +23,10 @@
 namespace fenn {
 
 // Builds a back end from the process's metrics, runs the process's code on
-// it and stores the result. On any failure the process is unchanged; a
-// refusal of the result by the process reads as UndefinedError.
+// it and stores the result, which moves into cells the process already
+// holds, so the run needs nothing for it beyond the run state. On any
+// failure the process is unchanged; a refusal of the result by the process
+// reads as UndefinedError.
 template <QuantumExecution B>
 Status run_and_set_result(Process& process) {
   try {
@@ -69,9 +72,17 @@ inline FennResult<DecodedInputs> decode_inputs(std::span<const uint8_t> code,
 template <QuantumExecution B>
 FennResult<plim::ByteBuffer> run_decoded(const DecodedInputs& inputs, plim::DataType type) {
   FennResult<plim::ResultData> result = [&]() -> FennResult<plim::ResultData> {
-    auto backend = B::create(inputs.metrics);
+    const plim::Metrics& metrics = inputs.metrics;
+    auto backend = B::create(metrics);
     if (!backend) return plim::Unexpected{backend.error()};
-    return run(*backend, inputs.references, inputs.metrics);
+    // The encoding will exist beside the result: a run state that the
+    // process cannot get together with the least encoding is refused where
+    // the engine refuses the run state alone, after unready metrics.
+    const uint64_t encoded =
+        plim::encoding::least_result_size(metrics.future_count, metrics.dump_count, type);
+    if (metrics.ready && !RunState::fits_in_memory(metrics, encoded))
+      return plim::Unexpected{FennError::UndefinedError};
+    return run(*backend, inputs.references, metrics);
   }();
   if (!result) return plim::Unexpected{result.error()};
   return plim::encoding::encode_result(*result, type);

@@ -2,6 +2,7 @@
 // positions that allocations may take, the futures and the dump slots.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,23 +15,27 @@
 namespace fenn {
 
 struct RunState {
-  // The bytes that a run state for these metrics needs: the qubit map and
-  // the clean stack (8 bytes per qubit each), the future values and the dump
-  // slots, and as much again for the values and slots, which leave the run
-  // as its result and are then encoded or stored once more.
-  static uint64_t bytes_needed(const plim::Metrics& metrics) noexcept {
+  // The bytes that a run for these metrics needs at its peak: the future
+  // values and the dump slots, which become the result, beside the larger of
+  // the qubit map with the clean stack (8 bytes per qubit each), released
+  // when the run ends, and `result_bytes`, what the caller then makes of the
+  // result while it still holds it (its encoding; nothing where the result
+  // moves into a process's cells).
+  static uint64_t bytes_needed(const plim::Metrics& metrics, uint64_t result_bytes) noexcept {
     using runtime::bytes_for;
     using runtime::sum_bytes;
     const uint64_t qubits = bytes_for(metrics.qubit_simultaneous, 2 * sizeof(uint64_t));
     const uint64_t results = sum_bytes(bytes_for(metrics.future_count, sizeof(int64_t)),
                                        bytes_for(metrics.dump_count, sizeof(plim::DumpData)));
-    return sum_bytes(qubits, bytes_for(results, 2));
+    return sum_bytes(results, std::max(qubits, result_bytes));
   }
 
   // Whether this process can get that memory; asked before anything is
-  // allocated, since the counts come from the metrics alone.
-  static bool fits_in_memory(const plim::Metrics& metrics) {
-    return runtime::can_get(bytes_needed(metrics));
+  // allocated, since the counts come from the metrics alone. The engine asks
+  // for the run state alone; a caller that encodes the result asks first
+  // with its encoding.
+  static bool fits_in_memory(const plim::Metrics& metrics, uint64_t result_bytes = 0) {
+    return runtime::can_get(bytes_needed(metrics, result_bytes));
   }
 
   // Sized from the metrics; throws std::bad_alloc or std::length_error when

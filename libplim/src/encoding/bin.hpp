@@ -18,6 +18,11 @@ namespace plim::encoding {
 std::size_t metrics_bin_size(const Metrics& metrics);
 std::size_t quantum_code_bin_size(std::span<const CodeBlock* const> blocks);
 std::size_t result_bin_size(const ResultData& result);
+// The fewest bytes of the BIN result of a run with `futures` future values
+// and `dumps` dump slots: each slot the empty Probability of a slot that no
+// Dump wrote (what a back end writes is never shorter). Saturates at the
+// largest value.
+uint64_t least_result_bin_size(uint64_t futures, uint64_t dumps) noexcept;
 
 // Each computes the exact size first and allocates once.
 ByteBuffer write_metrics_bin(const Metrics& metrics);

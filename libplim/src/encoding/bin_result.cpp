@@ -5,6 +5,7 @@
 
 #include "libplim/src/encoding/bin.hpp"
 #include "libplim/src/encoding/bin_primitives.hpp"
+#include "libplim/src/encoding/saturated_size.hpp"
 
 namespace plim::encoding {
 namespace {
@@ -81,6 +82,12 @@ DumpData read_dump_data_bin(bin::Reader& r) {
 
 std::size_t result_bin_size(const ResultData& result) {
   return bin::counted_size(result, write_result_fields);
+}
+
+uint64_t least_result_bin_size(uint64_t futures, uint64_t dumps) noexcept {
+  // The two counts, the values, the slots and the time.
+  return saturated_sum({kWord, saturated_product(futures, kWord), kWord,
+                        saturated_product(dumps, kMinDump), kWord});
 }
 
 ByteBuffer write_result_bin(const ResultData& result) {

@@ -18,6 +18,13 @@ void write_metrics_json(const Metrics& metrics, ByteBuffer& out);
 void write_quantum_code_json(std::span<const CodeBlock* const> blocks, ByteBuffer& out);
 void write_result_json(const ResultData& result, ByteBuffer& out);
 
+// The fewest bytes that write_result_json writes for the result of a run with
+// `futures` future values and `dumps` dump slots: each value one digit, each
+// slot the empty Probability of a slot that no Dump wrote (what a back end
+// writes is never shorter), the time three characters. Saturates at the
+// largest value.
+uint64_t least_result_json_size(uint64_t futures, uint64_t dumps) noexcept;
+
 Decoded<Metrics> read_metrics_json(std::span<const uint8_t> input);
 Decoded<std::vector<CodeBlock>> read_quantum_code_json(std::span<const uint8_t> input);
 Decoded<ResultData> read_result_json(std::span<const uint8_t> input);

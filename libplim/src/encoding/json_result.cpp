@@ -3,6 +3,7 @@
 #include "libplim/src/encoding/json.hpp"
 #include "libplim/src/encoding/json_compound.hpp"
 #include "libplim/src/encoding/json_writer.hpp"
+#include "libplim/src/encoding/saturated_size.hpp"
 
 namespace plim::encoding {
 
@@ -126,6 +127,21 @@ void write_result_json(const ResultData& result, ByteBuffer& out) {
   write_json_raw(kResultShape.key(2), out);
   write_json_double(result.exec_time, out);
   write_json_raw(kResultShape.close(), out);
+}
+
+uint64_t least_result_json_size(uint64_t futures, uint64_t dumps) noexcept {
+  constexpr uint64_t kBrackets = 2;  // of an array
+  // `count` elements of `each` bytes, a comma between two of them.
+  const auto elements = [](uint64_t count, uint64_t each) -> uint64_t {
+    return count == 0 ? 0 : saturated_product(count, each + 1) - 1;
+  };
+  const uint64_t empty_dump = kProbabilityShape.key(0).size() + kBrackets +
+                              kProbabilityShape.key(1).size() + kBrackets +
+                              kProbabilityShape.close().size();
+  const uint64_t frame = kResultShape.key(0).size() + kBrackets + kResultShape.key(1).size() +
+                         kBrackets + kResultShape.key(2).size() + kJsonDoubleMinLength +
+                         kResultShape.close().size();
+  return saturated_sum({frame, elements(futures, 1), elements(dumps, empty_dump)});
 }
 
 Decoded<ResultData> read_result_json(std::span<const uint8_t> input) {

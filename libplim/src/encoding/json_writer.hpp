@@ -32,6 +32,8 @@ inline void write_json_bool(bool value, ByteBuffer& out) {
 // The longest text the double rule produces: sign, 17 digits, the point,
 // "e-" and three exponent digits, or "0." and four zeros before 17 digits.
 inline constexpr std::size_t kJsonDoubleMaxLength = 32;
+// The shortest: a digit, the point and a digit ("0.0", "5.0", "0.5").
+inline constexpr std::size_t kJsonDoubleMinLength = 3;
 
 // Writes a double in its shortest round-trip form ("1.0", "1e16", "-0.0");
 // NaN and both infinities as null. Returns the length; `text` must hold

@@ -37,6 +37,13 @@ inline ByteBuffer encode_result(const ResultData& result, DataType type) {
   return out;
 }
 
+// The fewest bytes that encode_result gives for the result of a run with
+// `futures` future values and `dumps` dump slots, known before the run.
+inline uint64_t least_result_size(uint64_t futures, uint64_t dumps, DataType type) noexcept {
+  return type == DataType::BIN ? least_result_bin_size(futures, dumps)
+                               : least_result_json_size(futures, dumps);
+}
+
 inline Decoded<Metrics> decode_metrics(std::span<const uint8_t> input, DataType type) {
   return type == DataType::BIN ? read_metrics_bin(input) : read_metrics_json(input);
 }
