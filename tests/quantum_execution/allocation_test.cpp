@@ -95,6 +95,52 @@ TEST_F(EngineTest, DirtyAndCleanStacks) {
   }
 }
 
+// A Free pushes a position only when its qubit holds one, so no position is
+// ever on the stacks twice and two qubits never share one.
+TEST_F(EngineTest, ReleaseOfAQubitThatHoldsNoPosition) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Instruction>> blocks;
+    std::optional<FennError> error;
+    std::vector<uint64_t> targets;
+  };
+  const Case cases[] = {
+      {"released twice", {{alloc(0), release(0), release(0), x(0), halt()}},
+       FennError::UndefinedError, {}},
+      {"released dirty, then clean", {{alloc(0), release(0, true), release(0), halt()}},
+       FennError::UndefinedError, {}},
+      {"never allocated", {{release(0), halt()}}, FennError::UndefinedError, {}},
+      // The map starts as the identity, so qubit 1 names position 1, which
+      // qubit 0 holds; pushing it would give qubit 1 that same position.
+      {"never allocated, its position held by another qubit",
+       {{alloc(0), release(1), alloc(1), x(0), x(1), halt()}},
+       FennError::UndefinedError, {}},
+      // The builder's loop: block 0 allocates, block 1 releases and jumps to
+      // itself. The second pass is refused instead of pushing on every pass.
+      {"released on every pass of a loop",
+       {{alloc(0), alloc(1), jump(1)}, {x(1), release(0), jump(1)}},
+       FennError::UndefinedError, {0, 0}},
+      {"released, allocated again and released again",
+       {{alloc(0), release(0), alloc(0), release(0, true), alloc(1, true), x(1), halt()}},
+       std::nullopt, {1}},
+      // A second Alloc of a qubit that holds a position gives it a new one;
+      // the old one is no qubit's and is never handed out again in the run.
+      {"allocated twice", {{alloc(0), alloc(0), release(0), alloc(1), x(1), alloc(0), halt()}},
+       FennError::OutOfQubits, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script::reset();
+    Program p(2, 1);
+    // Bounds a loop that should have ended at its second release.
+    p.metrics.timeout = 0;
+    for (const auto& instructions : c.blocks) p.block(instructions);
+    const auto result = p.run();
+    EXPECT_EQ(result ? std::nullopt : std::optional{result.error()}, c.error);
+    EXPECT_EQ(gate_targets(), c.targets);
+  }
+}
+
 TEST(MapQubits, TranslatesThroughTheMapIntoTheCallersBuffer) {
   const std::vector<uint64_t> map{5, 3, 9};
   std::vector<uint64_t> out{1, 1, 1, 1};

@@ -64,13 +64,15 @@ class Interpreter {
     const auto position = state_.take_position(alloc.dirty);
     if (!position) return fail(FennError::OutOfQubits);
     if (alloc.target >= state_.qubit_map.size()) return malformed();
-    state_.qubit_map[alloc.target] = *position;
+    state_.place(alloc.target, *position);
     return Step::Next;
   }
 
+  // Releasing a qubit that holds no position would put a position on the
+  // stacks twice, or one that another qubit holds.
   FennResult<Step> free(const plim::Free& free) {
     if (free.target >= state_.qubit_map.size()) return malformed();
-    state_.release_position(state_.qubit_map[free.target], free.dirty);
+    if (!state_.release(free.target, free.dirty)) return malformed();
     return Step::Next;
   }
 
