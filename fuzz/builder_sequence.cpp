@@ -419,11 +419,15 @@ class Sequence {
         answer = plim_process_branch(p, futures_[*t].handle, labels_[*a], labels_[*b]);
         break;
       }
-      case 23:
+      case 23: {
         codes = {0, 7, 13};
+        const auto& block = p->blocks[p->current_block];
+        const bool takes_halt = !block.terminated() && block.open_scopes() == 0;
         answer = plim_process_prepare_for_execution(p);
-        if (before.metrics.ready) FUZZ_CHECK(answer == 0 && state_of(*p) == before);
+        // A ready process answers 0, and its block changes only by taking the Halt.
+        if (before.metrics.ready) FUZZ_CHECK(answer == 0 && (state_of(*p) == before) != takes_halt);
         break;
+      }
       case 24:
       case 25: {
         codes = {0, 15};

@@ -171,7 +171,7 @@ PLIM_API int plim_process_measure(Process* process, Qubit** qubits, size_t size,
 /* Dumps the state of the qubits into a new dump. Checks: allow_dump clear
  * (PLIM_DUMP_NOT_ALLOWED); per qubit another pid (PLIM_UNMATCHED_PID) or
  * released (PLIM_DEALLOCATED_QUBIT); the append (PLIM_NON_GATE_INSTRUCTION,
- * PLIM_TERMINATED_BLOCK). Without continue_after_dump the first dump also
+ * PLIM_TERMINATED_BLOCK). Without continue_after_dump each dump also
  * prepares the process. */
 PLIM_API int plim_process_dump(Process* process, Qubit** qubits, size_t size, Dump** dump);
 
@@ -213,10 +213,11 @@ PLIM_API int plim_process_jump(Process* process, Label* label);
  * PLIM_TERMINATED_BLOCK). */
 PLIM_API int plim_process_branch(Process* process, Future* test, Label* then, Label* otherwise);
 
-/* Marks the process ready and ends the current block with Halt;
- * PLIM_SUCCESS without doing anything when already ready. A failing append
- * (PLIM_NON_GATE_INSTRUCTION, PLIM_TERMINATED_BLOCK) leaves the process
- * ready. */
+/* Ends the current block with Halt and marks the process ready, also when it
+ * is ready already (made so in another block). When the block cannot take
+ * the Halt (PLIM_NON_GATE_INSTRUCTION inside an inverse scope,
+ * PLIM_TERMINATED_BLOCK once ended), nothing changes, and the call returns
+ * that code, or PLIM_SUCCESS when the process is ready. */
 PLIM_API int plim_process_prepare_for_execution(Process* process);
 
 /* ------------------------------------------- serialisation and result intake */

@@ -231,11 +231,10 @@ PlimResult<std::unique_ptr<Dump>> Process::dump(std::span<Qubit* const> qubits) 
   if (PlimError e = append(plim::Dump{indices_of(qubits), output}); e != PlimError::Success)
     return plim::Unexpected{e};
 
-  if (!features.continue_after_dump && !metrics.ready) {
+  if (!features.continue_after_dump) {
     // The block has just taken the Dump, so it is open and outside any
     // scope: this End cannot be refused.
-    metrics.ready = true;
-    append(plim::End{plim::Halt{}});
+    close_for_execution();
   }
   return handle;
 }
@@ -303,12 +302,19 @@ PlimError Process::branch(const Future& test, const Label& then, const Label& ot
 }
 
 PlimError Process::prepare_for_execution() {
-  if (metrics.ready) return PlimError::Success;
-  // Ready only with the Halt in place: a refused call leaves the process
-  // open, and a later call, once the block takes the Halt, closes it.
-  if (PlimError e = append(plim::End{plim::Halt{}}); e != PlimError::Success) return e;
-  metrics.ready = true;
-  return PlimError::Success;
+  // A ready process may have been made ready in another block than the
+  // current one, which still needs its End; a block that cannot take it
+  // leaves a ready process as it is, without a refusal.
+  const PlimError e = close_for_execution();
+  return metrics.ready ? PlimError::Success : e;
+}
+
+PlimError Process::close_for_execution() {
+  // Ready only with the Halt in place: a refused Halt leaves a process that
+  // is not ready open, and a later call, once the block takes it, closes it.
+  const PlimError e = append(plim::End{plim::Halt{}});
+  if (e == PlimError::Success) metrics.ready = true;
+  return e;
 }
 
 // Kept encodings and the serialised result.

@@ -83,6 +83,9 @@ struct Process {
   // Appends to the current block: TerminatedBlock or NonGateInstruction when
   // the block refuses.
   plim::PlimError append(plim::Instruction instruction);
+  // Ends the current block with Halt and marks the process ready; refused
+  // by the block (TerminatedBlock, NonGateInstruction), it changes nothing.
+  plim::PlimError close_for_execution();
   // Makes the next future number with its empty cell, counted and recorded in
   // one step, and the handle that shares the cell.
   std::unique_ptr<Future> new_future();

@@ -2,10 +2,12 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "builder/c_handles.hpp"
 #include "fenn.h"
+#include "tessor_nivra.h"
 #include "libplim/src/c_wrapper/guard.hpp"
 
 namespace builder_test {
@@ -240,6 +242,71 @@ TEST(PrepareRefused, LeavesTheProcessNotReady) {
     EXPECT_EQ(last_of(process.get()), (plim::Instruction{plim::End{plim::Halt{}}}));
     EXPECT_EQ(fenn_run_and_set_result(process.get(), FENN_SIM_DENSE), FENN_SUCCESS);
     EXPECT_EQ(fenn_run_and_set_result(process.get(), FENN_SIM_SPARSE), FENN_SUCCESS);
+  }
+}
+
+// A process made ready in one branch, by a closing dump or by prepare, may
+// still have blocks to build; the block built next is ended with Halt by a
+// later prepare or closing dump all the same, and the program runs on every
+// back end.
+TEST(PrepareOnAReadyProcess, EndsTheBlockBuiltAfterIt) {
+  struct Case {
+    const char* name;
+    bool first_closed_by_dump;
+    bool second_closed_by_dump;
+  };
+  const Case cases[] = {
+      {"closing dump, then prepare", true, false},
+      {"prepare, then prepare", false, false},
+      {"prepare, then closing dump", false, true},
+      {"closing dump, then closing dump", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessPtr process = new_process(5);
+    Process* p = process.get();
+    Features* made = nullptr;
+    ASSERT_EQ(plim_features_new(true, true, true, true, true, true, false, &made), 0);
+    FeaturesPtr features(made);
+    ASSERT_EQ(plim_process_set_features(p, features.get()), 0);
+    QubitPtr q = allocate(p);
+    FuturePtr zero = measure(p, q.get());  // reads 0, so runs take `taken`
+    LabelPtr skipped = label(p);
+    LabelPtr taken = label(p);
+    ASSERT_EQ(plim_process_branch(p, zero.get(), skipped.get(), taken.get()), 0);
+    std::vector<DumpPtr> dumps;
+    const auto close = [&](bool by_dump) {
+      if (by_dump) {
+        dumps.push_back(dump(p, q.get()));
+      } else {
+        EXPECT_EQ(plim_process_prepare_for_execution(p), 0);
+      }
+    };
+
+    ASSERT_EQ(plim_process_open_block(p, skipped.get()), 0);
+    close(c.first_closed_by_dump);
+    ASSERT_TRUE(p->metrics.ready);
+    ASSERT_EQ(plim_process_open_block(p, taken.get()), 0);
+    ASSERT_EQ(plim_process_apply_gate(p, PLIM_GATE_PAULI_X, 0.0, q.get()), 0);
+    FuturePtr one = measure(p, q.get());
+    close(c.second_closed_by_dump);
+    EXPECT_EQ(last_of(p), (plim::Instruction{plim::End{plim::Halt{}}}));
+    const std::vector<uint8_t> closed = code_bytes(p);
+    EXPECT_EQ(plim_process_prepare_for_execution(p), 0);
+    EXPECT_EQ(code_bytes(p), closed) << "one Halt only";
+
+    const std::pair<const char*, std::function<int()>> runs[] = {
+        {"dense", [p] { return fenn_run_and_set_result(p, FENN_SIM_DENSE); }},
+        {"sparse", [p] { return fenn_run_and_set_result(p, FENN_SIM_SPARSE); }},
+        {"external", [p] { return tessor_nivra_run_and_set_result(p); }},
+    };
+    for (const auto& [back_end, run] : runs) {
+      SCOPED_TRACE(back_end);
+      EXPECT_EQ(run(), FENN_SUCCESS);
+      int64_t value = -1;
+      EXPECT_EQ(plim_future_value(one.get(), &value), 0);
+      EXPECT_EQ(value, 1);
+    }
   }
 }
 

@@ -200,6 +200,39 @@ TEST_F(PrepareTest, RefusedHaltLeavesTheProcessOpen) {
   EXPECT_EQ(code(0), (Instructions{End{Halt{}}}));
 }
 
+// Ready already (one branch ended with Halt), the process may still have an
+// open block; prepare ends it when the block can take the Halt, and answers 0
+// either way.
+TEST_F(PrepareTest, OnAReadyProcessEndsTheOpenBlock) {
+  struct Case {
+    const char* name;
+    bool in_scope;
+    Instructions expected;
+  };
+  const Case cases[] = {
+      {"open block", false, {Gate{PauliX{}, 0, {}}, End{Halt{}}}},
+      {"open inverse scope, which holds the gate and cannot take the Halt", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Process fresh{kPid};
+    std::swap(process, fresh);
+    auto q = qubit();
+    auto other = label();
+    ASSERT_EQ(process.prepare_for_execution(), PlimError::Success);
+    ASSERT_EQ(process.open_block(*other), PlimError::Success);
+    if (c.in_scope) {
+      ASSERT_EQ(process.adj_begin(), PlimError::Success);
+    }
+    ASSERT_EQ(process.apply_gate(PauliX{}, *q), PlimError::Success);
+
+    EXPECT_EQ(process.prepare_for_execution(), PlimError::Success);
+    EXPECT_TRUE(process.metrics.ready);
+    EXPECT_EQ(code(1), c.expected);
+    EXPECT_EQ(code(0), (Instructions{Alloc{false, 0}, End{Halt{}}}));
+  }
+}
+
 TEST_F(PrepareTest, ConditionalProgramHandsOutEveryBlockInOrder) {
   auto q = qubit();
   Qubit* qubits[] = {q.get()};

@@ -184,7 +184,9 @@ TEST_F(DumpTest, WithoutContinueAfterDumpTheFirstDumpClosesTheProcess) {
   EXPECT_EQ(code(0).size(), 3u);
 }
 
-TEST_F(DumpTest, WithoutContinueAfterDumpAReadyProcessGetsNoSecondHalt) {
+// Ready already, the process still ends the dump's block: a run that reaches
+// the block needs its End.
+TEST_F(DumpTest, WithoutContinueAfterDumpAReadyProcessEndsTheDumpsBlockToo) {
   auto a = qubit();
   auto next = label();
   ASSERT_EQ(process.prepare_for_execution(), PlimError::Success);
@@ -192,8 +194,9 @@ TEST_F(DumpTest, WithoutContinueAfterDumpAReadyProcessGetsNoSecondHalt) {
   process.features = without(&Features::continue_after_dump);
   Qubit* qubits[] = {a.get()};
   ASSERT_TRUE(process.dump(qubits));
-  EXPECT_EQ(code(1), (Instructions{plim::Dump{{0}, 0}}));
-  EXPECT_FALSE(process.blocks[1].terminated());
+  EXPECT_TRUE(process.metrics.ready);
+  EXPECT_EQ(code(1), (Instructions{plim::Dump{{0}, 0}, End{Halt{}}}));
+  EXPECT_EQ(code(0), (Instructions{Alloc{false, 0}, End{Halt{}}}));
 }
 
 }  // namespace
