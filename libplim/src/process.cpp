@@ -35,7 +35,7 @@ PlimError Process::set_result(plim::ResultData result) {
   if (result.future.size() != futures.size() || result.dump.size() != dumps.size())
     return PlimError::UnexpectedResultData;
   for (std::size_t i = 0; i < futures.size(); ++i) *futures[i] = result.future[i];
-  for (std::size_t j = 0; j < dumps.size(); ++j) *dumps[j] = std::move(result.dump[j]);
+  for (std::size_t j = 0; j < dumps.size(); ++j) dumps[j]->store(std::move(result.dump[j]));
   exec_time = result.exec_time;
   return PlimError::Success;
 }

@@ -232,6 +232,44 @@ TEST_F(HandleTest, StateIndexBeyondTheListIsRefused) {
   }
 }
 
+// The state reader keeps what it reads beside the value; every result that
+// replaces the value must be read as it now stands, whatever the widths of
+// its states, and an index past them refused with nothing written.
+TEST_F(HandleTest, StateReaderFollowsEveryResult) {
+  struct Case {
+    const char* name;
+    DumpData payload;
+  };
+  const Case cases[] = {
+      {"one word each", plim::Vector{{{1}, {2}, {3}}, {1, 1, 1}, {0, 0, 0}}},
+      {"widths that differ", plim::Shots{{{4}, {5, 6}, {}, {7}}, {1, 1, 1, 1}, 4}},
+      {"two words each", plim::Probability{{{8, 9}, {10, 11}}, {0.5, 0.5}}},
+      {"no states", plim::Probability{}},
+      {"states of no words", plim::Shots{{{}, {}}, {1, 1}, 2}},
+      {"one word again", plim::Vector{{{12}}, {1.0}, {0.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(process->set_result(result(c.payload)), PlimError::Success);
+    const plim::BasisStates& stored = plim::basis_states(**process->dumps[0]);
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const uint64_t* words = nullptr;
+      size_t size = 99;
+      ASSERT_EQ(plim_dump_state(state.get(), i, &words, &size), 0) << i;
+      EXPECT_EQ(size, stored[i].size()) << i;
+      EXPECT_NE(words, nullptr) << i;
+      if (!stored[i].empty()) {
+        EXPECT_EQ(words, stored[i].data()) << i;
+      }
+    }
+    const uint64_t* words = nullptr;
+    size_t size = 99;
+    EXPECT_EQ(plim_dump_state(state.get(), stored.size(), &words, &size), kNotAvailable);
+    EXPECT_EQ(words, nullptr);
+    EXPECT_EQ(size, 99u);
+  }
+}
+
 TEST_F(HandleTest, HandlesOutliveTheirProcess) {
   ASSERT_EQ(process->set_result(result(plim::Vector{{{1}}, {0.5}, {-0.5}})), PlimError::Success);
   process.reset();
@@ -243,6 +281,10 @@ TEST_F(HandleTest, HandlesOutliveTheirProcess) {
   ASSERT_EQ(plim_dump_amplitudes_imag(state.get(), &doubles, &size), 0);
   ASSERT_EQ(size, 1u);
   EXPECT_EQ(doubles[0], -0.5);
+  const uint64_t* words = nullptr;
+  ASSERT_EQ(plim_dump_state(state.get(), 0, &words, &size), 0);
+  ASSERT_EQ(size, 1u);
+  EXPECT_EQ(words[0], 1u);
   // The handles now hold the last share; deleting them frees the cells
   // (the address sanitizer build would report a leak otherwise).
 }

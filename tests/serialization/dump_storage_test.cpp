@@ -84,9 +84,7 @@ TEST(DumpStorage, StatesAreLentFromOneFlatList) {
     ASSERT_EQ(plim_process_set_serialized_result(process, bytes.data(), bytes.size(),
                                                  static_cast<int>(c.type)),
               0);
-    const plim::BasisStates& expected =
-        std::visit([](const auto& payload) -> const auto& { return payload.basis_states; },
-                   c.result.dump[0]);
+    const plim::BasisStates& expected = plim::basis_states(c.result.dump[0]);
     std::size_t states = 0;
     ASSERT_EQ(plim_dump_states_size(dump, &states), 0);
     ASSERT_EQ(states, expected.size());

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kSuccess = 0;
-const int kNotAvailable = plim::to_int(plim::PlimError::DataNotAvailable);
+constexpr int kNotAvailable = static_cast<int>(plim::PlimError::DataNotAvailable);
 
 // An empty list may hold no storage at all; the host still gets an
 // address, from which it reads nothing.
@@ -22,8 +22,19 @@ const T* lend(std::span<const T> list) {
   return list.empty() ? &nothing : list.data();
 }
 
-const plim::BasisStates& basis_states(const plim::DumpData& data) {
-  return std::visit([](const auto& payload) -> const auto& { return payload.basis_states; }, data);
+// A state of a value whose states differ in width, or the refusal of an
+// empty cell or of an index past the states. Kept out of line, so that the
+// reader of the common case stays a handful of instructions.
+[[gnu::noinline]] int state_of_any_width(const plim::DumpCell& cell, size_t index,
+                                         const uint64_t** state, size_t* size) {
+  if (!cell) return kNotAvailable;
+  const auto& states = plim::basis_states(*cell);
+  // Outside the contract; answered as a state that is not there.
+  if (index >= states.size()) return kNotAvailable;
+  const plim::BasisStates::State words = states[index];
+  *state = lend(words);
+  *size = words.size();
+  return kSuccess;
 }
 
 // The list `field` of variant V, or DataNotAvailable for an empty cell or
@@ -62,20 +73,16 @@ extern "C" int plim_dump_type(Dump* dump, int* type) {
 extern "C" int plim_dump_states_size(Dump* dump, size_t* size) {
   const auto& cell = *dump->value;
   if (!cell) return kNotAvailable;
-  *size = basis_states(*cell).size();
+  *size = plim::basis_states(*cell).size();
   return kSuccess;
 }
 
+// A host reads a dump one state per call, so this call is kept to a bounds
+// check and a few loads; the cell keeps what it needs.
 extern "C" int plim_dump_state(Dump* dump, size_t index, const uint64_t** state, size_t* size) {
-  const auto& cell = *dump->value;
-  if (!cell) return kNotAvailable;
-  const auto& states = basis_states(*cell);
-  // Outside the contract; answered as a state that is not there.
-  if (index >= states.size()) return kNotAvailable;
-  const plim::BasisStates::State words = states[index];
-  *state = lend(words);
-  *size = words.size();
-  return kSuccess;
+  const plim::DumpCell& cell = *dump->value;
+  if (cell.uniform_state(index, state, size)) [[likely]] return kSuccess;
+  return state_of_any_width(cell, index, state, size);
 }
 
 extern "C" int plim_dump_amplitudes_real(Dump* dump, const double** amplitudes, size_t* size) {
