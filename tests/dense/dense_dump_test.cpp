@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fenn/src/dense/dense_dump.hpp"
@@ -63,33 +64,54 @@ std::vector<Amplitude> mixed_state(unsigned qubits, uint64_t seed) {
   return state;
 }
 
+// Every amplitude ordinary but a few zeros: runs of 64 listed amplitudes
+// one after another, with some runs broken.
+std::vector<Amplitude> dense_state(unsigned qubits, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> part(-1.0, 1.0);
+  std::vector<Amplitude> state(std::size_t{1} << qubits);
+  for (Amplitude& a : state) a = random() % 97 == 0 ? Amplitude{0.0, -0.0} : Amplitude{part(random), part(random)};
+  return state;
+}
+
 TEST(DenseDump, AgreesWithAnIndexByIndexReading) {
-  // 16 qubits: large enough for the pool to split the pass among its tasks.
-  const unsigned qubits = 16;
+  // 16 qubits: large enough for the pool to split the passes among its
+  // tasks; 17: lists long enough to be sized on several threads; 5: fewer
+  // amplitudes than one word of the inclusion mask.
   std::vector<uint64_t> many;  // 70 positions, repeats included: two words
-  for (uint64_t p = 0; p < 70; ++p) many.push_back((p * 7) % qubits);
+  for (uint64_t p = 0; p < 70; ++p) many.push_back((p * 7) % 16);
   struct Case {
     const char* name;
+    unsigned qubits;
     std::vector<uint64_t> positions;
   };
   const Case cases[] = {
-      {"every position in order", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-      {"every position reversed", {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
-      {"a few, repeated", {3, 9, 3, 15}},
-      {"none", {}},
-      {"seventy", many},
+      {"every position in order", 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"every position, the last listed lowest", 16,
+       {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"a run of positions down to 7", 16, {10, 9, 8, 7}},
+      {"a run that skips one", 16, {10, 9, 7}},
+      {"a few, repeated", 16, {3, 9, 3, 15}},
+      {"none", 16, {}},
+      {"seventy", 16, many},
+      {"a larger register, the last listed lowest", 17,
+       {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"a small register, the last listed lowest", 5, {4, 3, 2, 1, 0}},
+      {"a small register, in order", 5, {0, 1, 2, 3, 4}},
   };
-  const std::vector<Amplitude> state = mixed_state(qubits, 5);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const plim::DumpData data = fenn::dense::dump_amplitudes(state, c.positions);
-    const auto* vector = std::get_if<plim::Vector>(&data);
-    ASSERT_NE(vector, nullptr);
-    const plim::Vector expected = reference_dump(state, c.positions);
-    EXPECT_EQ(vector->basis_states, expected.basis_states);
-    EXPECT_TRUE(vector->basis_states.uniform());
-    EXPECT_EQ(bits_of(vector->amplitudes_real), bits_of(expected.amplitudes_real));
-    EXPECT_EQ(bits_of(vector->amplitudes_imag), bits_of(expected.amplitudes_imag));
+    for (const bool dense : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dense ? ", dense state" : ", mixed state"));
+      const std::vector<Amplitude> state = dense ? dense_state(c.qubits, 7) : mixed_state(c.qubits, 5);
+      const plim::DumpData data = fenn::dense::dump_amplitudes(state, c.positions);
+      const auto* vector = std::get_if<plim::Vector>(&data);
+      ASSERT_NE(vector, nullptr);
+      const plim::Vector expected = reference_dump(state, c.positions);
+      EXPECT_EQ(vector->basis_states, expected.basis_states);
+      EXPECT_TRUE(vector->basis_states.uniform());
+      EXPECT_EQ(bits_of(vector->amplitudes_real), bits_of(expected.amplitudes_real));
+      EXPECT_EQ(bits_of(vector->amplitudes_imag), bits_of(expected.amplitudes_imag));
+    }
   }
 }
 

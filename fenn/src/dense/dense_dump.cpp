@@ -3,12 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "fenn/src/math/magnitude.hpp"
 #include "fenn/src/runtime/worker_pool.hpp"
 
 namespace fenn::dense {
@@ -17,22 +19,28 @@ namespace {
 
 constexpr double kDumpThreshold = 1e-15;
 
-// A NaN magnitude fails the comparison and is left out too.
-bool included(Amplitude a) noexcept { return magnitude(a) > kDumpThreshold; }
-
 // Packs an index over the dumped positions: bit k of the packed state is bit
 // positions[m-1-k] of the index, so the last listed position gives bit 0.
 // Up to 64 positions fill one word; past that the words follow the sparse
-// simulator's layout, most significant first. Tables give each byte of the
-// index its contribution to each word, so a state costs a few lookups
-// whatever the number of positions.
+// simulator's layout, most significant first. When the positions run down
+// one by one to the last (a whole register dumped in the order it was
+// allocated), the packed state is a field of the index; otherwise tables
+// give each byte of the index its contribution to each word, so a state
+// costs a few lookups whatever the number of positions.
 class Packer {
  public:
   Packer(Positions positions, uint64_t qubits)
-      : width_(positions.size() <= 64 ? 1 : (positions.size() + 63) / 64),
-        bytes_((qubits + 7) / 8),
-        table_(width_ * bytes_ * 256, 0) {
+      : width_(positions.size() <= 64 ? 1 : (positions.size() + 63) / 64) {
     const std::size_t m = positions.size();
+    bool field = m <= 64;
+    for (std::size_t k = 0; k < m && field; ++k) field = positions[m - 1 - k] == positions[m - 1] + k;
+    if (field) {
+      shift_ = m == 0 ? 0 : static_cast<unsigned>(positions[m - 1]);
+      mask_ = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
+      return;
+    }
+    bytes_ = (qubits + 7) / 8;
+    table_.assign(width_ * bytes_ * 256, 0);
     // The bits that index bit p sets in word w: masks[w * 8 * bytes_ + p].
     std::vector<uint64_t> masks(width_ * 8 * bytes_, 0);
     for (std::size_t k = 0; k < m; ++k) {
@@ -48,8 +56,16 @@ class Packer {
   }
 
   std::size_t width() const noexcept { return width_; }
+  bool is_field() const noexcept { return table_.empty(); }
+
+  // The packed state of `index` when is_field().
+  uint64_t field(uint64_t index) const noexcept { return (index >> shift_) & mask_; }
 
   void pack(uint64_t index, uint64_t* out) const noexcept {
+    if (is_field()) {
+      out[0] = field(index);
+      return;
+    }
     const uint64_t* row = table_.data();
     for (std::size_t w = 0; w < width_; ++w) {
       uint64_t word = 0;
@@ -60,37 +76,89 @@ class Packer {
 
  private:
   std::size_t width_;
-  std::size_t bytes_;
-  std::vector<uint64_t> table_;
+  unsigned shift_ = 0;
+  uint64_t mask_ = 0;
+  std::size_t bytes_ = 0;
+  std::vector<uint64_t> table_;  // empty when the state is a field of the index
 };
 
 // The index range is cut into blocks; a block belongs to the task whose
 // range holds its first index, which then reads the whole block (the state
 // is only read), so each block's entries are found and written by one task.
 constexpr unsigned kBlockBits = 12;
+constexpr uint64_t kBlock = uint64_t{1} << kBlockBits;
 
 template <class Body>
 void for_each_block(uint64_t size, const Body& body) {
-  constexpr uint64_t kBlock = uint64_t{1} << kBlockBits;
   runtime::parallel_for(size, [&](uint64_t begin, uint64_t end) {
     for (uint64_t block = (begin + kBlock - 1) >> kBlockBits; block << kBlockBits < end; ++block)
       body(block, block << kBlockBits, std::min(size, (block + 1) << kBlockBits));
   });
 }
 
-// Sized once, with transparent huge pages asked for before the first write:
+// Magnitudes are taken this many at a time, into a buffer in the first-level
+// cache, and turned into bits of the inclusion mask.
+constexpr uint64_t kChunk = 256;
+
+// Bit i % 64 of masks[i / 64] is set when amplitude i is listed: its
+// magnitude is above the threshold (a NaN magnitude fails the comparison).
+// Returns how many of [begin, end) are.
+uint64_t mark_included(const Amplitude* state, uint64_t begin, uint64_t end, uint64_t* masks) noexcept {
+  double measured[kChunk];
+  uint64_t count = 0;
+  for (uint64_t chunk = begin; chunk < end; chunk += kChunk) {
+    const uint64_t length = std::min(kChunk, end - chunk);
+    magnitudes(state + chunk, length, measured);
+    for (uint64_t word = 0; word * 64 < length; ++word) {
+      uint64_t bits = 0;
+      const uint64_t first = word * 64;
+      const uint64_t last = std::min(length, first + 64);
+      for (uint64_t k = first; k < last; ++k) bits |= static_cast<uint64_t>(measured[k] > kDumpThreshold) << (k - first);
+      masks[(chunk + first) / 64] = bits;
+      count += static_cast<uint64_t>(std::popcount(bits));
+    }
+  }
+  return count;
+}
+
+// Sized once, with transparent huge pages asked for before the first write
+// when the list is large: a fault then maps 2 MiB instead of 4 KiB, and
 // fresh 4 KiB pages cost a fault each, which on some machines makes first
-// touch far slower than the copy that fills them.
+// touch far slower than the copy that fills them. Small lists skip the
+// system calls.
 template <class T>
 void resize_fresh(std::vector<T>& list, std::size_t count) {
   list.reserve(count);
 #ifdef MADV_HUGEPAGE
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<uintptr_t>(list.data()) + page - 1) / page * page;
-  const auto last = reinterpret_cast<uintptr_t>(list.data() + count) / page * page;
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  constexpr std::size_t kHugeFrom = std::size_t{1} << 21;
+  if (count * sizeof(T) >= kHugeFrom) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<uintptr_t>(list.data()) + page - 1) / page * page;
+    const auto last = reinterpret_cast<uintptr_t>(list.data() + count) / page * page;
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
 #endif
   list.resize(count);
+}
+
+// The three lists of a dump, sized. std::vector fills a new list on the
+// calling thread, and in fresh memory that first touch is most of a large
+// dump's cost; large lists are therefore filled on three threads at once.
+void size_lists(std::vector<uint64_t>& words, std::size_t word_count, plim::Vector& vector,
+                std::size_t count) {
+  const auto size = [&](uint64_t list) {
+    if (list == 0) resize_fresh(words, word_count);
+    if (list == 1) resize_fresh(vector.amplitudes_real, count);
+    if (list == 2) resize_fresh(vector.amplitudes_imag, count);
+  };
+  constexpr std::size_t kAloneBelow = std::size_t{1} << 16;
+  if (count < kAloneBelow) {
+    for (uint64_t list = 0; list < 3; ++list) size(list);
+    return;
+  }
+  runtime::parallel_ranges(3, 3, [&](uint64_t begin, uint64_t end) {
+    for (uint64_t list = begin; list < end; ++list) size(list);
+  });
 }
 
 }  // namespace
@@ -99,33 +167,46 @@ plim::DumpData dump_amplitudes(std::span<const Amplitude> state, Positions posit
   const Packer packer(positions, std::countr_zero(state.size()));
   const std::size_t width = packer.width();
 
-  // First pass: how many entries each block gives, then where each block's
-  // entries start, so that the lists come out in index order.
-  const uint64_t blocks = (state.size() + (uint64_t{1} << kBlockBits) - 1) >> kBlockBits;
+  // First pass: which amplitudes are listed and how many each block gives,
+  // then where each block's entries start, so that the lists come out in
+  // index order.
+  const uint64_t blocks = (state.size() + kBlock - 1) >> kBlockBits;
+  std::vector<uint64_t> masks((state.size() + 63) / 64);
   std::vector<uint64_t> starts(blocks + 1, 0);
   for_each_block(state.size(), [&](uint64_t block, uint64_t begin, uint64_t end) {
-    uint64_t count = 0;
-    for (uint64_t i = begin; i < end; ++i) count += included(state[i]) ? 1 : 0;
-    starts[block + 1] = count;
+    starts[block + 1] = mark_included(state.data(), begin, end, masks.data());
   });
   for (uint64_t block = 0; block < blocks; ++block) starts[block + 1] += starts[block];
   const std::size_t count = starts[blocks];
 
-  // Second pass: each block writes its entries at its place.
+  // Second pass: each block writes its entries at its place. A run of 64
+  // listed amplitudes, the common case, is copied without looking at the
+  // bits one by one.
   std::vector<uint64_t> words;
   plim::Vector vector;
-  resize_fresh(words, count * width);
-  resize_fresh(vector.amplitudes_real, count);
-  resize_fresh(vector.amplitudes_imag, count);
+  size_lists(words, count * width, vector, count);
+  uint64_t* const out_words = words.data();
+  double* const out_real = vector.amplitudes_real.data();
+  double* const out_imag = vector.amplitudes_imag.data();
   for_each_block(state.size(), [&](uint64_t block, uint64_t begin, uint64_t end) {
     uint64_t at = starts[block];
-    for (uint64_t i = begin; i < end; ++i) {
-      const Amplitude a = state[i];
-      if (!included(a)) continue;
-      packer.pack(i, words.data() + at * width);
-      vector.amplitudes_real[at] = a.re;
-      vector.amplitudes_imag[at] = a.im;
-      ++at;
+    for (uint64_t base = begin; base < end; base += 64) {
+      uint64_t bits = masks[base / 64];
+      if (bits == ~uint64_t{0} && packer.is_field()) {
+        for (uint64_t k = 0; k < 64; ++k) {
+          out_words[at + k] = packer.field(base + k);
+          out_real[at + k] = state[base + k].re;
+          out_imag[at + k] = state[base + k].im;
+        }
+        at += 64;
+        continue;
+      }
+      for (; bits != 0; bits &= bits - 1, ++at) {
+        const uint64_t i = base + static_cast<uint64_t>(std::countr_zero(bits));
+        packer.pack(i, out_words + at * width);
+        out_real[at] = state[i].re;
+        out_imag[at] = state[i].im;
+      }
     }
   });
   vector.basis_states = plim::BasisStates(count, width, std::move(words));
