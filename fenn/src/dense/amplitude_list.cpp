@@ -54,9 +54,16 @@ AmplitudeList allocate_zeroed(uint64_t size) {
   // Amplitude is an implicit-lifetime type: the raw block holds the list.
   AmplitudeList list(static_cast<Amplitude*>(block));
   if (!list) return nullptr;
-  // The first touch of every page happens on the pool, spread over the
-  // threads.
+  // The first touch of every page of a large list happens on the pool,
+  // spread over the threads. A list of at most 1 MiB is zeroed faster by the
+  // calling thread than a pass can be handed out, which every run of a
+  // small register would otherwise pay.
   Amplitude* data = list.get();
+  constexpr uint64_t kAloneUpTo = uint64_t{1} << 16;
+  if (size <= kAloneUpTo) {
+    std::memset(static_cast<void*>(data), 0, bytes);
+    return list;
+  }
   runtime::parallel_for(size, [data](uint64_t begin, uint64_t end) {
     std::memset(static_cast<void*>(data + begin), 0, (end - begin) * sizeof(Amplitude));
   });
