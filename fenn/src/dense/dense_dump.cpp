@@ -1,5 +1,6 @@
 #include "fenn/src/dense/dense_dump.hpp"
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -100,6 +101,21 @@ void for_each_block(uint64_t size, const Body& body) {
 // cache, and turned into bits of the inclusion mask.
 constexpr uint64_t kChunk = 256;
 
+// Bit k set when magnitude k (of `length`, at most 64) is above the
+// threshold; a NaN fails the comparison. Two at a time: every x86-64
+// processor compares pairs of doubles.
+uint64_t bits_above_threshold(const double* magnitude, uint64_t length) noexcept {
+  const __m128d threshold = _mm_set1_pd(kDumpThreshold);
+  uint64_t bits = 0;
+  uint64_t k = 0;
+  for (; k + 2 <= length; k += 2) {
+    const int pair = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(magnitude + k), threshold));
+    bits |= static_cast<uint64_t>(pair) << k;
+  }
+  if (k < length) bits |= static_cast<uint64_t>(magnitude[k] > kDumpThreshold) << k;
+  return bits;
+}
+
 // Bit i % 64 of masks[i / 64] is set when amplitude i is listed: its
 // magnitude is above the threshold (a NaN magnitude fails the comparison).
 // Returns how many of [begin, end) are.
@@ -109,11 +125,8 @@ uint64_t mark_included(const Amplitude* state, uint64_t begin, uint64_t end, uin
   for (uint64_t chunk = begin; chunk < end; chunk += kChunk) {
     const uint64_t length = std::min(kChunk, end - chunk);
     magnitudes(state + chunk, length, measured);
-    for (uint64_t word = 0; word * 64 < length; ++word) {
-      uint64_t bits = 0;
-      const uint64_t first = word * 64;
-      const uint64_t last = std::min(length, first + 64);
-      for (uint64_t k = first; k < last; ++k) bits |= static_cast<uint64_t>(measured[k] > kDumpThreshold) << (k - first);
+    for (uint64_t first = 0; first < length; first += 64) {
+      const uint64_t bits = bits_above_threshold(measured + first, std::min<uint64_t>(64, length - first));
       masks[(chunk + first) / 64] = bits;
       count += static_cast<uint64_t>(std::popcount(bits));
     }
