@@ -20,12 +20,7 @@ namespace {
 using fenn::Amplitude;
 using fenn::runtime::KernelPath;
 
-// Sanitizer builds run the same comparison on fewer pairs.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr uint64_t kRandomPairs = 2'000'000;
-#else
 constexpr uint64_t kRandomPairs = 10'000'000;
-#endif
 constexpr uint64_t kSeed = 20190412;
 
 uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
