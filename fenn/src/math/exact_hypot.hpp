@@ -32,6 +32,13 @@ inline Lanes select(Mask m, Lanes if_true, Lanes if_false) noexcept { return m ?
 
 // std::hypot(x, y), bit for bit.
 inline double exact_hypot(double x, double y) noexcept {
+  // A zero part (real and imaginary amplitudes, a collapsed state's zeros)
+  // gives the other part's size without a square root; a not-a-number part
+  // goes on to the library.
+  if (x == 0.0 || y == 0.0) {
+    const double size = std::fabs(x) + std::fabs(y);
+    if (size == size) return size;
+  }
   const scalar::HypotLanes r = scalar::hypot_lanes(x, y);
   return r.exact ? r.value : std::hypot(x, y);
 }
