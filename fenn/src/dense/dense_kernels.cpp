@@ -1,7 +1,6 @@
 #include "fenn/src/dense/dense_kernels.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -33,7 +32,7 @@ PairLayout PairLayout::singles(unsigned qubits, uint64_t controls) {
 // functions, so the ABI note about them does not concern any call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#if FENN_WIDE_KERNEL_PATHS
 #define FENN_DENSE_WIDE_PATHS 1
 
 #pragma GCC push_options
@@ -76,39 +75,6 @@ namespace baseline {
 }  // namespace baseline
 #undef FENN_DENSE_ONE_REGISTER
 #undef FENN_DENSE_QUADS
-
-namespace {
-
-KernelPath detect() noexcept {
-#if FENN_DENSE_WIDE_PATHS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return KernelPath::Avx512;
-  if (__builtin_cpu_supports("avx2")) return KernelPath::Avx2;
-#endif
-  return KernelPath::Baseline;
-}
-
-std::atomic<KernelPath>& active() noexcept {
-  static std::atomic<KernelPath> path{best_kernel_path()};
-  return path;
-}
-
-}  // namespace
-
-KernelPath best_kernel_path() noexcept {
-  static const KernelPath best = detect();
-  return best;
-}
-
-bool kernel_path_available(KernelPath path) noexcept {
-  return static_cast<uint8_t>(path) <= static_cast<uint8_t>(best_kernel_path());
-}
-
-KernelPath active_kernel_path() noexcept { return active().load(std::memory_order_relaxed); }
-
-void set_active_kernel_path(KernelPath path) noexcept {
-  if (kernel_path_available(path)) active().store(path, std::memory_order_relaxed);
-}
 
 void apply_pairs(Amplitude* list, const PreparedGate& gate, uint64_t begin, uint64_t end,
                  KernelPath path) noexcept {

@@ -12,6 +12,7 @@
 
 #include "fenn/src/dense/pieces.hpp"
 #include "fenn/src/math/complex_math.hpp"
+#include "fenn/src/runtime/kernel_path.hpp"
 
 namespace fenn::dense {
 
@@ -86,15 +87,12 @@ struct PreparedGate {
   PairLayout layout;
 };
 
-enum class KernelPath : uint8_t { Baseline, Avx2, Avx512 };
-
-// The best path this processor runs, detected once.
-KernelPath best_kernel_path() noexcept;
-// Whether this processor can run the path.
-bool kernel_path_available(KernelPath path) noexcept;
-// The path the passes use: the best one unless a test chose another.
-KernelPath active_kernel_path() noexcept;
-void set_active_kernel_path(KernelPath path) noexcept;
+// The path choice is the runtime's; the dense kernels name it as their own.
+using runtime::KernelPath;
+using runtime::best_kernel_path;
+using runtime::kernel_path_available;
+using runtime::active_kernel_path;
+using runtime::set_active_kernel_path;
 
 // Applies the gate to the visited pairs [begin, end) of `list`.
 void apply_pairs(Amplitude* list, const PreparedGate& gate, uint64_t begin, uint64_t end,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "fenn/src/math/exact_hypot.hpp"
 #include "libplim/src/model.hpp"
 
 namespace fenn {
@@ -48,13 +49,7 @@ inline Amplitude exp_i(double y) noexcept {
   return {magnitude * sc.cos, magnitude * sc.sin};
 }
 
-// hypot(re, im). hypot(x, +-0) is exactly |x| (and so for a zero real
-// part), which spares the library call for the real and the imaginary
-// amplitudes that most circuits are full of.
-inline double magnitude(Amplitude x) noexcept {
-  if (x.im == 0.0) return std::fabs(x.re);
-  if (x.re == 0.0) return std::fabs(x.im);
-  return std::hypot(x.re, x.im);
-}
+// hypot(re, im), bit for bit. The block forms are in magnitude.hpp.
+inline double magnitude(Amplitude x) noexcept { return math::exact_hypot(x.re, x.im); }
 
 }  // namespace fenn

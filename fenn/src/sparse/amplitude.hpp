@@ -13,10 +13,10 @@ inline constexpr double kNegligible = 1e-15;
 
 // hypot(re, im) < 1e-15; not a number never counts as negligible. The
 // magnitude is never below its larger part, so a part of twice the threshold
-// settles the question without the (slow) hypot call.
+// settles the question without computing it.
 inline bool negligible(Amplitude x) noexcept {
   if (std::fabs(x.re) >= 2 * kNegligible || std::fabs(x.im) >= 2 * kNegligible) return false;
-  return std::hypot(x.re, x.im) < kNegligible;
+  return magnitude(x) < kNegligible;
 }
 
 }  // namespace fenn::sparse

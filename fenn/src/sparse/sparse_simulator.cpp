@@ -101,8 +101,8 @@ Weight weight_of_one(const Map& map, uint64_t position) {
   Weight weight;
   for (const auto& [key, a] : map) {
     if (!bitwise::is_one(Map::key_words(key), position)) continue;
-    const double magnitude = std::hypot(a.re, a.im);
-    weight.p1 += magnitude * magnitude;
+    const double m = magnitude(a);
+    weight.p1 += m * m;
     ++weight.ones;
   }
   return weight;
