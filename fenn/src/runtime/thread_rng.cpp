@@ -44,6 +44,13 @@ struct ThreadRng {
   uint64_t bytes_since_seed = 0;
   uint64_t generation = 0;
 
+  void restart(const std::array<uint8_t, 32>& seed) {
+    register_fork_handler();
+    generator.emplace(seed);
+    bytes_since_seed = 0;
+    generation = fork_generation.load(std::memory_order_relaxed);
+  }
+
   uint64_t next() {
     const uint64_t now = fork_generation.load(std::memory_order_relaxed);
     if (!generator || bytes_since_seed >= kReseedAfterBytes || generation != now) {
@@ -56,6 +63,11 @@ struct ThreadRng {
     return generator->next_u64();
   }
 };
+
+ThreadRng& this_thread_rng() {
+  thread_local ThreadRng rng;
+  return rng;
+}
 
 }  // namespace
 
@@ -76,9 +88,8 @@ std::array<uint8_t, 32> os_seed() {
   return seed;
 }
 
-uint64_t thread_rng_next_u64() {
-  thread_local ThreadRng rng;
-  return rng.next();
-}
+uint64_t thread_rng_next_u64() { return this_thread_rng().next(); }
+
+void seed_thread_rng(const std::array<uint8_t, 32>& seed) { this_thread_rng().restart(seed); }
 
 }  // namespace fenn::runtime

@@ -10,6 +10,10 @@ namespace fenn::runtime {
 // One 64-bit output of the calling thread's generator.
 uint64_t thread_rng_next_u64();
 
+// Restarts the calling thread's generator from `seed`, so that a test can
+// replay the same outputs through two pieces of code. Nothing else calls it.
+void seed_thread_rng(const std::array<uint8_t, 32>& seed);
+
 // 32 bytes from getrandom, or /dev/urandom where getrandom is unavailable.
 // Throws std::runtime_error when neither answers.
 std::array<uint8_t, 32> os_seed();
