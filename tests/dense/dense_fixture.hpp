@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fenn/src/dense/dense_kernels.hpp"
 #include "fenn/src/dense/dense_simulator.hpp"
 #include "tests/support/metrics.hpp"
 
@@ -54,5 +55,27 @@ inline bool same_bits(Amplitude a, Amplitude b) {
   return std::bit_cast<uint64_t>(a.re) == std::bit_cast<uint64_t>(b.re) &&
          std::bit_cast<uint64_t>(a.im) == std::bit_cast<uint64_t>(b.im);
 }
+
+inline const char* name_of(fenn::dense::KernelPath path) {
+  switch (path) {
+    case fenn::dense::KernelPath::Avx512: return "AVX-512";
+    case fenn::dense::KernelPath::Avx2: return "AVX2";
+    default: return "baseline";
+  }
+}
+
+// The kernel paths this processor runs.
+inline std::vector<fenn::dense::KernelPath> available_paths() {
+  std::vector<fenn::dense::KernelPath> paths;
+  for (auto p : {fenn::dense::KernelPath::Baseline, fenn::dense::KernelPath::Avx2,
+                 fenn::dense::KernelPath::Avx512})
+    if (fenn::dense::kernel_path_available(p)) paths.push_back(p);
+  return paths;
+}
+
+// Restores the best path when a test ends.
+struct PathGuard {
+  ~PathGuard() { fenn::dense::set_active_kernel_path(fenn::dense::best_kernel_path()); }
+};
 
 }  // namespace dense_test

@@ -18,30 +18,10 @@ using fenn::dense::KernelPath;
 using fenn::dense::PairLayout;
 using fenn::dense::PreparedGate;
 
-const char* name_of(KernelPath path) {
-  switch (path) {
-    case KernelPath::Avx512: return "AVX-512";
-    case KernelPath::Avx2: return "AVX2";
-    default: return "baseline";
-  }
-}
-
 // The start of every case's trace: the path and the gate kind.
 ::testing::Message case_of(KernelPath path, int kind) {
   return ::testing::Message() << name_of(path) << ", kind " << kind;
 }
-
-std::vector<KernelPath> available_paths() {
-  std::vector<KernelPath> paths;
-  for (KernelPath p : {KernelPath::Baseline, KernelPath::Avx2, KernelPath::Avx512})
-    if (fenn::dense::kernel_path_available(p)) paths.push_back(p);
-  return paths;
-}
-
-// Restores the best path when a test ends.
-struct PathGuard {
-  ~PathGuard() { fenn::dense::set_active_kernel_path(fenn::dense::best_kernel_path()); }
-};
 
 // Every amplitude agrees with the rule's, by default bit for bit.
 ::testing::AssertionResult same_lists(std::span<const Amplitude> got, const std::vector<literal::C>& want,

@@ -20,6 +20,8 @@ PreparedGate prepare(GateKind kind, unsigned qubits, uint64_t target, Positions 
 }  // namespace
 
 void DenseSimulator::submit(const PreparedGate& gate) {
+  // The measured collapses come before the gate.
+  settle(state_.get(), static_cast<unsigned>(qubits_), pending_);
   if (!queue_.enabled()) return apply_gate(state_.get(), gate, active_kernel_path());
   // An empty queue takes any gate.
   if (!queue_.accepts(gate)) flush();
@@ -28,6 +30,11 @@ void DenseSimulator::submit(const PreparedGate& gate) {
 }
 
 void DenseSimulator::flush() const {
+  settle(state_.get(), static_cast<unsigned>(qubits_), pending_);
+  apply_queue();
+}
+
+void DenseSimulator::apply_queue() const {
   queue_.apply(state_.get(), static_cast<unsigned>(qubits_), active_kernel_path());
 }
 

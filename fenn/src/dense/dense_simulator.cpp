@@ -4,7 +4,6 @@
 
 #include "fenn/src/dense/dense_dump.hpp"
 #include "fenn/src/quantum_execution/pown_plugin.hpp"
-#include "fenn/src/runtime/worker_pool.hpp"
 #include "fenn/src/sampling/sample_outcome.hpp"
 
 namespace fenn::dense {
@@ -30,34 +29,14 @@ FennResult<DenseSimulator> DenseSimulator::create(const plim::Metrics& metrics) 
 }
 
 double DenseSimulator::probability_of_one(uint64_t position) const {
-  flush();
-  const Amplitude* const state = state_.get();
-  const uint64_t bit = uint64_t{1} << position;
-  const uint64_t below = bit - 1;
-  // Only the half of the indices whose bit is set is visited: the j-th of
-  // them is j with a 1 inserted at the measured position.
-  return runtime::parallel_reduce(
-      size() / 2, 0.0,
-      [state, bit, below](uint64_t begin, uint64_t end, double sum) {
-        for (uint64_t j = begin; j < end; ++j) {
-          const double m = magnitude(state[((j & ~below) << 1) | bit | (j & below)]);
-          sum += m * m;
-        }
-        return sum;
-      },
-      [](double x, double y) { return x + y; });
+  apply_queue();
+  return weight_of_one(state_.get(), static_cast<unsigned>(qubits_), position, pending_);
 }
 
 void DenseSimulator::collapse(uint64_t position, bool outcome, double scale) {
-  flush();
-  // One in-place pass: the side that agrees with the outcome is scaled, the
-  // other becomes (0.0, 0.0).
-  PreparedGate gate;
-  gate.kind = GateKind::Collapse;
-  gate.layout = PairLayout(static_cast<unsigned>(qubits_), position, 0);
-  gate.outcome = outcome;
-  gate.r[0] = scale;
-  apply_gate(state_.get(), gate, active_kernel_path());
+  apply_queue();
+  if (pending_.full()) settle(state_.get(), static_cast<unsigned>(qubits_), pending_);
+  pending_.add(position, outcome, scale);
 }
 
 FennResult<uint8_t> DenseSimulator::measure(uint64_t position) {

@@ -13,6 +13,7 @@
 
 #include "fenn/src/dense/amplitude_list.hpp"
 #include "fenn/src/bitwise/pown.hpp"
+#include "fenn/src/dense/dense_measurement.hpp"
 #include "fenn/src/dense/gate_queue.hpp"
 #include "fenn/src/quantum_execution/backend.hpp"
 #include "libplim/src/model.hpp"
@@ -46,7 +47,9 @@ class DenseSimulator {
   FennResult<uint8_t> measure(uint64_t position);
   // The two halves of a measurement: the weight of outcome 1 (a parallel
   // sum over the indices whose bit is set, of hypot squared), and the
-  // collapse to an outcome with its scale.
+  // collapse to an outcome with its scale. Collapses stay pending until
+  // something other than a measurement needs the list, and the sums read
+  // only what they have not made zero (see dense_measurement.hpp).
   double probability_of_one(uint64_t position) const;
   void collapse(uint64_t position, bool outcome, double scale);
 
@@ -64,7 +67,7 @@ class DenseSimulator {
 
   uint64_t qubits() const noexcept { return qubits_; }
   uint64_t size() const noexcept { return uint64_t{1} << qubits_; }
-  // The current state, every queued gate applied.
+  // The current state, every pending collapse and queued gate applied.
   std::span<const Amplitude> state() const {
     flush();
     return {state_.get(), size()};
@@ -84,9 +87,12 @@ class DenseSimulator {
 
   // Queues the gate, or applies it when it cannot wait.
   void submit(const PreparedGate& gate);
-  // Applies the queued gates. The queue is part of the state, not of what a
-  // const reader sees, so readers flush it too.
+  // Writes the pending collapses, then applies the queued gates (at most one
+  // of the two holds anything: a measurement applies the queue first, a
+  // gate writes the collapses first). Both are part of the state, not of
+  // what a const reader sees, so readers flush too.
   void flush() const;
+  void apply_queue() const;
 
   bool pown(const bitwise::PownCall& call);
 
@@ -94,6 +100,7 @@ class DenseSimulator {
   AmplitudeList state_;
   AmplitudeList scratch_;  // the pown destination; null when pown is not listed
   mutable GateQueue queue_;
+  mutable PendingCollapses pending_;
 };
 
 }  // namespace fenn::dense
