@@ -123,6 +123,13 @@ FennResult<uint8_t> SparseSimulator::measure(uint64_t position) {
       const double scale = outcome->scale;
       // The target grows only to the entries that stay.
       const std::size_t kept = one ? weight.ones : state.current().size() - weight.ones;
+      if (kept == state.current().size()) {
+        // Nothing is dropped (the qubit was already measured, or never left
+        // its basis state): the entries stay where they are, scaled (by 1.0
+        // nothing changes).
+        if (scale != 1.0) state.in_place([scale](const uint64_t*, Amplitude& a) { a = fenn::scale(scale, a); });
+        return outcome->bit;
+      }
       state.rebuild(kept, [&](const uint64_t* words, Amplitude a, Map& out) {
         if (bitwise::is_one(words, position) == one) out.insert(words, Unchanged{}, fenn::scale(scale, a));
       });
