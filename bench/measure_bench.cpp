@@ -11,7 +11,8 @@
 // allocation order (the first allocated gets the highest position and the
 // last listed is measured first): positions 0, 1, 2, ... The run ends after
 // the measurement, so nothing settles it; the "then settled" rows add what a
-// later reader pays. The "magnitudes" row times the squared magnitudes of
+// later reader pays; the H layer rows, what a measurement adds to the gates
+// that follow it. The "magnitudes" row times the squared magnitudes of
 // all 2^n amplitudes, about as many as all n measurements take (2^(n-1) for
 // the first, 2^(n-2) for the second, ...); one qubit takes half of them.
 //
@@ -119,6 +120,20 @@ void measure_rows(const Printer& out) {
     out.row("one qubit (" + std::to_string(t) + "), settled", median_seconds(reps, again, measure),
             goal_one && t == n / 2 ? "(goal <= 1.8)" : "");
   }
+
+  // In a circuit: a measured qubit, its collapse applied with the gates
+  // that follow, beside those gates alone.
+  const auto layer = [&] {
+    for (uint64_t q = 0; q < n; ++q) sim.hadamard(q, {});
+    (void)sim.state();
+  };
+  const double gates = median_seconds(reps, [] {}, layer);
+  const double with_measurement = median_seconds(reps, [] {}, [&] {
+    (void)sim.measure(n / 2);
+    layer();
+  });
+  out.row("H layer", gates);
+  out.row("one qubit (" + std::to_string(n / 2) + "), then H layer", with_measurement);
 
   std::vector<uint64_t> ascending(n);
   for (uint64_t q = 0; q < n; ++q) ascending[q] = q;

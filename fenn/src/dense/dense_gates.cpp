@@ -20,8 +20,22 @@ PreparedGate prepare(GateKind kind, unsigned qubits, uint64_t target, Positions 
 }  // namespace
 
 void DenseSimulator::submit(const PreparedGate& gate) {
-  // The measured collapses come before the gate.
+  // The measured collapses come before the gate. One alone joins the queue
+  // as a gate, so that it costs no pass of its own.
+  if (queue_.enabled() && pending_.single()) {
+    PreparedGate collapse;
+    collapse.kind = GateKind::Collapse;
+    collapse.layout = PairLayout(static_cast<unsigned>(qubits_), pending_.single_position(), 0);
+    collapse.outcome = pending_.single_outcome();
+    collapse.r[0] = pending_.single_scale();
+    pending_ = PendingCollapses();
+    enqueue(collapse);
+  }
   settle(state_.get(), static_cast<unsigned>(qubits_), pending_);
+  enqueue(gate);
+}
+
+void DenseSimulator::enqueue(const PreparedGate& gate) {
   if (!queue_.enabled()) return apply_gate(state_.get(), gate, active_kernel_path());
   // An empty queue takes any gate.
   if (!queue_.accepts(gate)) flush();

@@ -203,6 +203,7 @@ struct Settle {
 }  // namespace
 
 void PendingCollapses::add(uint64_t position, bool outcome, double scale) noexcept {
+  several_ = pending_;
   pending_ = true;
   const uint64_t bit = uint64_t{1} << position;
   if ((fixed_ & bit) != 0 && ((outcomes_ & bit) != 0) != outcome) contradicted_ = true;

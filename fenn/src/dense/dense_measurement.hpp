@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "fenn/src/math/complex_math.hpp"
@@ -51,6 +52,12 @@ class PendingCollapses {
   bool empty() const noexcept { return !pending_; }
   bool full() const noexcept { return count_ == kMostScales; }
 
+  // One collapse alone: its position, outcome and scale.
+  bool single() const noexcept { return pending_ && !several_; }
+  uint64_t single_position() const noexcept { return static_cast<uint64_t>(std::countr_zero(fixed_)); }
+  bool single_outcome() const noexcept { return outcomes_ != 0; }
+  double single_scale() const noexcept { return count_ == 0 ? 1.0 : scales_[0]; }
+
   // The collapse of `position` onto `outcome`, the survivors multiplied by
   // `scale`. Needs room (not full()).
   void add(uint64_t position, bool outcome, double scale) noexcept;
@@ -75,7 +82,8 @@ class PendingCollapses {
   bool contradicted_ = false;
   uint64_t fixed_ = 0;
   uint64_t outcomes_ = 0;
-  unsigned count_ = 0;
+  bool several_ = false;
+  unsigned count_ = 0;  // of scales
   std::array<double, kMostScales> scales_{};
 };
 

@@ -85,8 +85,10 @@ class DenseSimulator {
         scratch_(std::move(scratch)),
         queue_(static_cast<unsigned>(qubits)) {}
 
-  // Queues the gate, or applies it when it cannot wait.
+  // Queues the gate, or applies it when it cannot wait, after the pending
+  // collapses.
   void submit(const PreparedGate& gate);
+  void enqueue(const PreparedGate& gate);
   // Writes the pending collapses, then applies the queued gates (at most one
   // of the two holds anything: a measurement applies the queue first, a
   // gate writes the collapses first). Both are part of the state, not of
