@@ -102,6 +102,9 @@ void measure_rows(const Printer& out) {
   }
   DenseSimulator& sim = *made;
   prepare(sim);
+  // The first pass over fresh pages costs more than the others: untimed.
+  (void)sim.measure(n / 2);
+  prepare(sim);
   const bool goal_one = n == 24 || n == 26;
   const bool goal_all = n == 20 || n == 24 || n == 26;
 
