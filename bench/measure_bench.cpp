@@ -147,7 +147,8 @@ void measure_rows(const Printer& out) {
   const auto anew = [&] { prepare(sim); };
   out.row("all n ascending (0, 1, ...)", median_seconds(reps, anew, [&] { all(ascending); }),
           goal_all ? "(goal <= 4)" : "");
-  out.row("all n descending", median_seconds(reps, anew, [&] { all(descending); }), goal_all ? "(goal <= 4)" : "");
+  out.row("all n descending", median_seconds(reps, anew, [&] { all(descending); }),
+          goal_all ? "(goal <= 4)" : "");
   out.row("all n ascending, then settled", median_seconds(reps, anew, [&] {
             all(ascending);
             (void)sim.state();
@@ -201,8 +202,9 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return child(std::atoi(argv[2]), only);
 
   for (int threads : {8, 1}) {
-    const std::string command = "RAYON_NUM_THREADS=" + std::to_string(threads) + " " + argv[0] + " --child " +
-                                std::to_string(threads) + (only != 0 ? " --only " + std::to_string(only) : "");
+    const std::string command = "RAYON_NUM_THREADS=" + std::to_string(threads) + " " + argv[0] +
+                                " --child " + std::to_string(threads) +
+                                (only != 0 ? " --only " + std::to_string(only) : "");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return 1;
     char line[512];

@@ -72,7 +72,6 @@ TEST(DenseMeasure, UnsampleableWeightsAreRefusedWithoutCollapse) {
   }
 }
 
-
 // ---------- Lists of measurements against the one-by-one reference
 //
 // Collapses stay pending and sums read only what they did not zero; the
@@ -81,11 +80,10 @@ TEST(DenseMeasure, UnsampleableWeightsAreRefusedWithoutCollapse) {
 
 double random_angle(std::mt19937_64& rng) { return std::uniform_real_distribution<double>(-3.0, 3.0)(rng); }
 
-// Amplitudes with both parts: about a quarter of the qubits stay |0> and a
-// quarter |1> (weights of exactly 0 or 1) unless not `definite`, the
-// others are put in
-// superposition and entangled by controlled rotations that only target
-// them. `spoiled` then makes some amplitudes NaN or infinite, behind
+// Amplitudes with both parts. With `definite`, about a quarter of the
+// qubits stay |0> and a quarter |1> (weights of exactly 0 or 1); the others
+// are put in superposition and entangled by controlled rotations that only
+// target them. `spoiled` then makes some amplitudes NaN or infinite, behind
 // controls, so that a list may meet an unsampleable weight anywhere.
 DenseSimulator random_state(unsigned qubits, std::mt19937_64& rng, double spoiled = 0.0,
                             bool definite = true) {
@@ -211,7 +209,8 @@ TEST(DenseMeasureList, SameDrawsOutcomesAndBitsAsOneByOne) {
     // pool tasks.
     for (unsigned qubits : {1u, 2u, 3u, 4u, 5u, 8u, 9u, 11u, 13u, 14u, 15u, 17u}) {
       for (const double spoiled : {0.0, std::nan(""), inf}) {
-        std::mt19937_64 rng(qubits * 1009 + static_cast<unsigned>(path) * 17 + (spoiled == 0.0 ? 0 : 1 + std::isinf(spoiled)));
+        const unsigned variant = spoiled == 0.0 ? 0 : std::isinf(spoiled) ? 2 : 1;
+        std::mt19937_64 rng(qubits * 1009 + static_cast<unsigned>(path) * 17 + variant);
         const std::vector<Positions> lists = lists_for(qubits, rng);
         for (std::size_t l = 0; l < lists.size(); ++l) {
           SCOPED_TRACE(::testing::Message() << name_of(path) << ", " << qubits << " qubits, spoiled by "
@@ -323,7 +322,9 @@ TEST(DenseMeasureList, WhatFollowsSeesTheCollapses) {
       DenseSimulator pending = random_state(kQubits, rng_a);
       DenseSimulator settled = random_state(kQubits, rng_b);
       // Small blocks, so that the queue holds gates at this size.
-      for (DenseSimulator* sim : {&pending, &settled}) ASSERT_TRUE(sim->set_batch_bounds({3, 8, 2, 2, 1, 32}));
+      for (DenseSimulator* sim : {&pending, &settled}) {
+        ASSERT_TRUE(sim->set_batch_bounds({3, 8, 2, 2, 1, 32}));
+      }
       fenn::runtime::seed_thread_rng(seed);
       for (auto p = list.rbegin(); p != list.rend(); ++p) ASSERT_TRUE(pending.measure(*p).has_value());
       follow.run(pending);

@@ -31,7 +31,8 @@ union TileBuffer {
 // measured), and a library call per run would cost more than its copy: a
 // line (four amplitudes) at a time, then one by one.
 inline void copy_run(const Amplitude* from, uint64_t count, Amplitude* to) noexcept {
-  for (; count >= 4; count -= 4, from += 4, to += 4) std::memcpy(static_cast<void*>(to), from, 4 * sizeof(Amplitude));
+  for (; count >= 4; count -= 4, from += 4, to += 4)
+    std::memcpy(static_cast<void*>(to), from, 4 * sizeof(Amplitude));
   for (uint64_t k = 0; k < count; ++k) to[k] = from[k];
 }
 
@@ -63,13 +64,14 @@ struct SurvivorRuns {
     } while (x != 0);
   }
 
-  // The same, asking for the memory of later runs ahead: short runs far
-  // apart in a large list come a line or two at a time, where the
-  // processor's own prefetchers see no stream to follow.
+  // The same, asking for the memory of later runs ahead: short runs four
+  // lines apart or more in a large list come a line or two at a time, where
+  // the processor's own prefetchers see no stream to follow. Closer runs
+  // are such a stream.
   template <class Run>
   void each_read_ahead(const Amplitude* list, const Run& run) const {
     if (!any) return;
-    if (length >= 16 * kLine) return each(run);
+    if (length >= 16 * kLine || (spread & (~spread + 1)) < 4 * kLine) return each(run);
     const uint64_t lines = (length + kLine - 1) / kLine;
     uint64_t ahead = 0;
     bool more = true;
@@ -164,6 +166,13 @@ struct Settle {
   const PendingCollapses& pending;
   bool stream;
 
+  // The scales owed to `count` survivors from `first`, a tile at a time, in
+  // the cache.
+  void scale_in_place(uint64_t first, uint64_t count) const noexcept {
+    if (pending.unscaled()) return;
+    for (uint64_t t = 0; t < count; t += kTile) pending.scale(list + first + t, std::min(kTile, count - t));
+  }
+
   // The aligned block of 2^log_length indices at `first`.
   void block(uint64_t first, unsigned log_length) const noexcept {
     const uint64_t length = uint64_t{1} << log_length;
@@ -172,29 +181,23 @@ struct Settle {
     const uint64_t outcomes = pending.outcomes() & fixed;
     if (pending.none_survive() || (first & fixed & ~vary) != (outcomes & ~vary))
       return write_zeros(list + first, length, stream);
-    if ((fixed & vary) == 0) {
-      // Every index survives; the scales a tile at a time, in the cache.
-      if (pending.unscaled()) return;
-      for (uint64_t t = 0; t < length; t += kTile) pending.scale(list + first + t, std::min(kTile, length - t));
-      return;
-    }
-    const unsigned lowest = static_cast<unsigned>(std::countr_zero(fixed & vary));
+    const uint64_t inside = fixed & vary;  // the fixed positions in the block
+    if (inside == 0) return scale_in_place(first, length);
+    const unsigned lowest = static_cast<unsigned>(std::countr_zero(inside));
     if (lowest >= kLogLine) {
       // Runs of whole lines that all survive or all die: each survivor run
       // is scaled where it lies, each other run stored over.
       const uint64_t run = uint64_t{1} << lowest;
-      const uint64_t inside = fixed & vary;
       for (uint64_t at = first; at < first + length; at += run) {
         if (((at ^ outcomes) & inside) != 0) {
           write_zeros(list + at, run, stream);
-        } else if (!pending.unscaled()) {
-          for (uint64_t t = 0; t < run; t += kTile) pending.scale(list + at + t, std::min(kTile, run - t));
+        } else {
+          scale_in_place(at, run);
         }
       }
       return;
     }
     // Survivors and zeros share lines, which are read anyway: in place.
-    const uint64_t inside = fixed & vary;
     for (uint64_t i = first; i < first + length; ++i)
       list[i] = ((i ^ outcomes) & inside) == 0 ? pending.scaled(list[i]) : Amplitude{0.0, 0.0};
   }
@@ -246,7 +249,8 @@ void settle(Amplitude* list, unsigned qubits, PendingCollapses& pending) {
   if (pending.empty()) return;
   const Settle settle{list, pending, qubits >= kLeastStreamed};
   runtime::parallel_for(uint64_t{1} << qubits, [&settle](uint64_t begin, uint64_t end) {
-    for_each_aligned_block(begin, end, [&](uint64_t first, unsigned log_length) { settle.block(first, log_length); });
+    for_each_aligned_block(begin, end,
+                           [&](uint64_t first, unsigned log_length) { settle.block(first, log_length); });
     // Streamed stores are ordered by nothing else.
     if (settle.stream) _mm_sfence();
   });

@@ -127,7 +127,8 @@ FennResult<uint8_t> SparseSimulator::measure(uint64_t position) {
         // Nothing is dropped (the qubit was already measured, or never left
         // its basis state): the entries stay where they are, scaled (by 1.0
         // nothing changes).
-        if (scale != 1.0) state.in_place([scale](const uint64_t*, Amplitude& a) { a = fenn::scale(scale, a); });
+        if (scale != 1.0)
+          state.in_place([scale](const uint64_t*, Amplitude& a) { a = fenn::scale(scale, a); });
         return outcome->bit;
       }
       state.rebuild(kept, [&](const uint64_t* words, Amplitude a, Map& out) {
