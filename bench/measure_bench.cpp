@@ -108,12 +108,14 @@ void measure_rows(const Printer& out) {
   const bool goal_one = n == 24 || n == 26;
   const bool goal_all = n == 20 || n == 24 || n == 26;
 
-  // One qubit, the collapse settled by a read of the state; the qubit is put
-  // back in superposition before each.
+  // One qubit, the collapse settled by a read of the state. Before each the
+  // qubit is put back in superposition with phases of its own, so that
+  // every amplitude has both parts again (H and RX alone would make them
+  // real after one of the two outcomes).
   for (const uint64_t t : {n / 2, uint64_t{0}, n - 1}) {
     const auto again = [&] {
-      sim.hadamard(t, {});
-      sim.rx(0.3, t, {});
+      sim.ry(0.7, t, {});
+      sim.rz(0.9, t, {});
       (void)sim.state();
     };
     const auto measure = [&] {
