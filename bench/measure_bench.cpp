@@ -15,6 +15,8 @@
 // that follow it. The "magnitudes" row times the squared magnitudes of
 // all 2^n amplitudes, about as many as all n measurements take (2^(n-1) for
 // the first, 2^(n-2) for the second, ...); one qubit takes half of them.
+// The "round trips" row, what n sums cost the pool alone, which bounds the
+// measurements of registers that fit in the caches.
 //
 //   bench_measure_bench                 runs itself with 8 and with 1 thread
 //   bench_measure_bench --child T [--only N]
@@ -167,6 +169,13 @@ void measure_rows(const Printer& out) {
                   return fenn::add_squared_magnitudes(list + begin, end - begin, sum);
                 },
                 [](double x, double y) { return x + y; });
+          }));
+  // A sum over the same ranges whose ranges read nothing: the round trip
+  // through the pool that every measurement pays before its draw.
+  out.row("n round trips of an empty sum", median_seconds(reps, [] {}, [&] {
+            for (uint64_t q = 0; q < n; ++q)
+              sink += fenn::dense::sum_over_set_half(static_cast<unsigned>(n),
+                                                     [](uint64_t, uint64_t, double sum) { return sum; });
           }));
   if (sink == 42.0) std::printf(" ");
 

@@ -17,8 +17,9 @@ constexpr uint64_t kTile = 256;
 // Amplitudes in a cache line, and its log.
 constexpr uint64_t kLine = 64 / sizeof(Amplitude);
 constexpr unsigned kLogLine = 2;
-// Lists of this many qubits (64 MiB) or more have their zeros streamed.
-constexpr unsigned kLeastStreamed = 22;
+// Lists of this many qubits (64 MiB) or more are larger than the caches:
+// their zeros are streamed, their far-apart survivors asked for ahead.
+constexpr unsigned kLarge = 22;
 
 // Room for a tile of amplitudes on the stack, left unwritten (an Amplitude
 // array would start as zeros).
@@ -64,14 +65,15 @@ struct SurvivorRuns {
     } while (x != 0);
   }
 
-  // The same, asking for the memory of later runs ahead: short runs four
-  // lines apart or more in a large list come a line or two at a time, where
-  // the processor's own prefetchers see no stream to follow. Closer runs
-  // are such a stream.
+  // Whether runs this short lie this far apart (four lines or more) that in
+  // a list larger than the caches they come a line or two at a time, where
+  // the processor's own prefetchers see no stream to follow.
+  bool sparse() const noexcept { return length < 16 * kLine && (spread & (~spread + 1)) >= 4 * kLine; }
+
+  // The same as each, asking for the memory of later runs ahead.
   template <class Run>
   void each_read_ahead(const Amplitude* list, const Run& run) const {
     if (!any) return;
-    if (length >= 16 * kLine || (spread & (~spread + 1)) < 4 * kLine) return each(run);
     const uint64_t lines = (length + kLine - 1) / kLine;
     uint64_t ahead = 0;
     bool more = true;
@@ -112,11 +114,6 @@ class WeightSum {
   WeightSum(const PendingCollapses& pending, double sum) noexcept : pending_(pending), sum_(sum) {}
 
   void add(const Amplitude* run, uint64_t length) noexcept {
-    if (length == 1) {
-      buffer_.items[count_++] = *run;
-      if (count_ == kTile) drain();
-      return;
-    }
     if (pending_.unscaled() && length >= kTile) {
       drain();
       sum_ = add_squared_magnitudes(run, length, sum_);
@@ -130,6 +127,35 @@ class WeightSum {
       length -= take;
       if (count_ == kTile) drain();
     }
+  }
+
+  // Runs of one amplitude each (a low position fixed), in a tight loop;
+  // with `read_ahead`, some 32 survivors ahead are asked for.
+  void add_singles(const Amplitude* list, const SurvivorRuns& runs, bool read_ahead) noexcept {
+    if (!runs.any) return;
+    const uint64_t start = runs.start, spread = runs.spread;
+    uint64_t x = 0, ahead = 0;
+    if (read_ahead) {
+      for (int k = 0; k < 32 && read_ahead; ++k) {
+        __builtin_prefetch(list + (start | ahead));
+        ahead = (ahead - spread) & spread;
+        read_ahead = ahead != 0;
+      }
+    }
+    do {
+      uint64_t count = count_;
+      do {
+        buffer_.items[count++] = list[start | x];
+        if (read_ahead) {
+          __builtin_prefetch(list + (start | ahead));
+          ahead = (ahead - spread) & spread;
+          read_ahead = ahead != 0;
+        }
+        x = (x - spread) & spread;
+      } while (x != 0 && count < kTile);
+      count_ = count;
+      if (count_ == kTile) drain();
+    } while (x != 0);
   }
 
   double total() noexcept {
@@ -231,6 +257,7 @@ double weight_of_one(const Amplitude* list, unsigned qubits, uint64_t position,
   if (pending.none_survive() || (pending.fixed() & ~pending.outcomes() & bit) != 0) return 0.0;
   const uint64_t fixed = pending.fixed() | bit;
   const uint64_t outcomes = pending.outcomes() | bit;
+  const bool large = qubits >= kLarge;
   return sum_over_set_half(qubits, [&](uint64_t begin, uint64_t end, double sum) {
     WeightSum weight(pending, sum);
     for_each_aligned_block(begin, end, [&](uint64_t j, unsigned log_length) {
@@ -238,8 +265,12 @@ double weight_of_one(const Amplitude* list, unsigned qubits, uint64_t position,
       // set_half_index(j) that vary below log_length, skipping `bit`.
       const uint64_t below = (uint64_t{1} << log_length) - 1;
       const uint64_t vary = bit <= below ? ((below << 1) | 1) & ~bit : below;
-      SurvivorRuns(set_half_index(j, bit), vary, fixed, outcomes)
-          .each_read_ahead(list, [&](uint64_t at, uint64_t length) { weight.add(list + at, length); });
+      const SurvivorRuns runs(set_half_index(j, bit), vary, fixed, outcomes);
+      const bool read_ahead = large && runs.sparse();
+      if (runs.length == 1) return weight.add_singles(list, runs, read_ahead);
+      const auto add = [&](uint64_t at, uint64_t length) { weight.add(list + at, length); };
+      if (read_ahead) return runs.each_read_ahead(list, add);
+      runs.each(add);
     });
     return weight.total();
   });
@@ -247,7 +278,7 @@ double weight_of_one(const Amplitude* list, unsigned qubits, uint64_t position,
 
 void settle(Amplitude* list, unsigned qubits, PendingCollapses& pending) {
   if (pending.empty()) return;
-  const Settle settle{list, pending, qubits >= kLeastStreamed};
+  const Settle settle{list, pending, qubits >= kLarge};
   runtime::parallel_for(uint64_t{1} << qubits, [&settle](uint64_t begin, uint64_t end) {
     for_each_aligned_block(begin, end,
                            [&](uint64_t first, unsigned log_length) { settle.block(first, log_length); });
