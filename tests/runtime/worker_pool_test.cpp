@@ -1,9 +1,11 @@
 // The worker pool: every index of a pass runs exactly once, sums come out the
 // same bit for bit whoever ran their ranges, passes from many host threads
 // finish side by side, a body that starts a pass or throws does not wedge the
-// pool, and a forked child can still run passes.
+// pool, a forked child can still run passes, and the pool's size, read once,
+// is what sizes the dense batches' per-task buffers.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,16 +13,19 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "fenn/src/dense/gate_queue.hpp"
 #include "fenn/src/runtime/worker_pool.hpp"
 
 namespace {
 
 using fenn::runtime::kInlineBelow;
 using fenn::runtime::parallel_for;
+using fenn::runtime::pool_threads;
 using fenn::runtime::parallel_reduce;
 
 // How often parallel_for handed each index of [0, n) to its body.
@@ -151,6 +156,39 @@ TEST(WorkerPool, AForkedChildRunsPassesOnAPoolOfItsOwn) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Once the pool has started, neither the pool-size variables nor the
+// processors the process may use change anything: a dense register made
+// afterwards sizes its per-task buffers by the threads the pool has. Sized
+// by the environment, a count beyond any allocation left the register
+// without batches, and one below the pool's left tasks spinning for a
+// buffer.
+TEST(WorkerPool, ItsSizeIsReadOnceAndSizesTheDenseBatches) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a multi-threaded fork";
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);
+    const std::size_t threads = pool_threads();
+    if (visits(uint64_t{1} << 18) != std::vector<int>(std::size_t{1} << 18, 1)) _exit(1);
+    setenv("RAYON_NUM_THREADS", "1000000000000", 1);
+    setenv("RAYON_RS_NUM_CPUS", "1000000000000", 1);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(2);
+    if (pool_threads() != threads) _exit(3);
+    const fenn::dense::GateQueue queue(20);
+    _exit(queue.enabled() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // 1: a pass went wrong; 2: the affinity could not be set; 3: the pool's
+  // count changed; 4: the register got no batches.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 

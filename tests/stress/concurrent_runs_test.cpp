@@ -206,7 +206,7 @@ TEST(ConcurrentRuns, TwoHostThreadsShareTheOneWorkerPool) {
   watcher.join();
   EXPECT_EQ(wrong.load(), 0);
   // Host threads, the watcher and at most one pool of workers.
-  EXPECT_LE(peak.load(), before + 3 + fenn::runtime::worker_count());
+  EXPECT_LE(peak.load(), before + 3 + fenn::runtime::pool_threads());
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ bool GateQueue::set_bounds(BatchBounds bounds) noexcept {
     outer_gates_.reserve(bounds.gates);
     inner_gates_.reserve(bounds.gates);
     stages_.reserve(bounds.gates);
-    const std::size_t count = runtime::worker_count() + 1;
+    const std::size_t count = runtime::pool_threads();
     buffer_taken_ = std::make_unique<std::atomic<bool>[]>(count);
     // Each buffer on pages of its own, with a free page before the next:
     // the hardware prefetchers run on past the end of the buffer a core

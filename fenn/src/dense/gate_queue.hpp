@@ -108,7 +108,8 @@ class GateQueue {
   };
 
   // The sub-block buffer of the task that runs on the calling thread, taken
-  // from those allocated up front (one per thread of the pool and one more).
+  // from those allocated up front, one per thread a pass runs on (the pool's
+  // workers and the calling thread).
   std::size_t take_buffer() noexcept;
   void give_back(std::size_t k) noexcept;
 

@@ -74,6 +74,13 @@ class Pool {
 
   std::size_t threads() const { return threads_; }
 
+  // The workers it started and the calling thread; starts them first.
+  std::size_t participants() {
+    std::lock_guard lock(mutex_);
+    if (!started_) start_workers();
+    return workers_ + 1;
+  }
+
   // True on a worker and on a caller while it runs chunks of its own pass.
   bool inside_pass() const {
     return key_valid_ && pthread_getspecific(key_) != nullptr;
@@ -297,3 +304,12 @@ uint64_t for_chunks(uint64_t n) {
 uint64_t reduce_chunks(uint64_t n) { return std::min(kMaxReduceChunks, floor_pow2(n / kMinChunk)); }
 
 }  // namespace fenn::runtime::pool_detail
+
+namespace fenn::runtime {
+
+std::size_t pool_threads() {
+  pool_detail::Pool* pool = pool_detail::Pool::instance();
+  return pool == nullptr ? 1 : pool->participants();
+}
+
+}  // namespace fenn::runtime

@@ -17,6 +17,11 @@ namespace fenn::runtime {
 // registers handing the pass to the pool costs more than the pass itself.
 inline constexpr uint64_t kInlineBelow = uint64_t{1} << 13;
 
+// The threads a pass runs on: the workers the pool started and the calling
+// thread. Starts the pool when it has not started yet; fixed from then on, as
+// the pool reads its size once.
+std::size_t pool_threads();
+
 namespace pool_detail {
 
 using ChunkFn = void (*)(void* context, uint64_t chunk, uint64_t begin, uint64_t end);
