@@ -9,7 +9,12 @@
  *   --address-space M  once the library is loaded, cap the address space at
  *                      what is mapped then plus M MiB;
  *   --cycles N         load, run and unload N times in a row instead of
- *                      loading and running once.
+ *                      loading and running once;
+ *   --fork             after the first run, fork: the child runs once more
+ *                      and ends with exit(), the parent waits for it and
+ *                      runs again;
+ *   --exit-during-run  run again and again while a second thread ends the
+ *                      process with exit(0) in the middle of a run.
  *
  * Exit status: 0 when every run gave the expected outcome; 100 + code when a
  * run returned a nonzero code; 2 for a library that does not load; 3 for a
@@ -18,9 +23,12 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <grp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <stdint.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -101,6 +109,44 @@ static int run(const struct Library* lib) {
   return 0;
 }
 
+/* The child of a fork starts a pool of its own; its exit() must end it. */
+static int run_in_child_then_here(const struct Library* lib) {
+  fflush(NULL);
+  const pid_t child = fork();
+  if (child < 0) return 5;
+  if (child == 0) exit(run(lib));
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    fprintf(stderr, "the child of fork did not exit\n");
+    return 3;
+  }
+  if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status);
+  return run(lib);
+}
+
+static volatile int runs_done;
+
+/* Lets the main thread finish one run, then ends the process from this
+ * thread a moment into the next one. */
+static void* exit_soon(void* unused) {
+  (void)unused;
+  while (__atomic_load_n(&runs_done, __ATOMIC_ACQUIRE) == 0) sched_yield();
+  const struct timespec pause = {0, 2 * 1000 * 1000};
+  nanosleep(&pause, NULL);
+  exit(0);
+  return NULL;
+}
+
+static int run_until_exit(const struct Library* lib) {
+  pthread_t thread;
+  if (pthread_create(&thread, NULL, exit_soon, NULL) != 0) return 5;
+  for (;;) {
+    const int status = run(lib);
+    if (status != 0) _exit(status);
+    __atomic_store_n(&runs_done, 1, __ATOMIC_RELEASE);
+  }
+}
+
 static void pin_to_one_cpu(void) {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return;
@@ -137,11 +183,15 @@ static int cap_address_space(long extra_mib) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 4;
-  int one_cpu = 0, cycles = 0;
+  int one_cpu = 0, cycles = 0, fork_after_run = 0, exit_during_run = 0;
   long process_limit = 0, address_space_mib = 0;
   for (int i = 2; i < argc; ++i) {
     if (strcmp(argv[i], "--one-cpu") == 0) {
       one_cpu = 1;
+    } else if (strcmp(argv[i], "--fork") == 0) {
+      fork_after_run = 1;
+    } else if (strcmp(argv[i], "--exit-during-run") == 0) {
+      exit_during_run = 1;
     } else if (strcmp(argv[i], "--cycles") == 0 && i + 1 < argc) {
       cycles = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--process-limit") == 0 && i + 1 < argc) {
@@ -155,6 +205,15 @@ int main(int argc, char** argv) {
   if (one_cpu) pin_to_one_cpu();
   if (process_limit > 0 && !limit_processes(process_limit)) return 5;
   struct Library lib;
+  if (exit_during_run) {
+    if (!load(argv[1], &lib)) return 2;
+    return run_until_exit(&lib);
+  }
+  if (fork_after_run) {
+    if (!load(argv[1], &lib)) return 2;
+    const int status = run(&lib);
+    return status != 0 ? status : run_in_child_then_here(&lib);
+  }
   if (cycles == 0) {  /* load and run once; the library stays until exit */
     if (!load(argv[1], &lib)) return 2;
     if (address_space_mib > 0 && !cap_address_space(address_space_mib)) return 5;

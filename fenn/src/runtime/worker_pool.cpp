@@ -1,66 +1,114 @@
 #include "fenn/src/runtime/worker_pool.hpp"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace fenn::runtime::pool_detail {
 namespace {
 
-constexpr uint64_t kMinChunk = 4096;
+// The least number of indices a range of a pass holds.
+constexpr uint64_t kMinChunk = 512;
+// Ranges per thread of a pass: enough that threads that finish early take
+// the ranges of one that was preempted.
+constexpr uint64_t kChunksPerThread = 8;
 // A size far beyond any machine; larger requests are lowered to it.
 constexpr std::size_t kMaxThreads = std::size_t{1} << 16;
 // Pass bodies are flat loops; a small stack lets more workers start where the
 // address space is capped.
 constexpr std::size_t kWorkerStack = std::size_t{1} << 20;
+// Passes open at once, from different host threads; one more runs on its
+// calling thread alone.
+constexpr std::size_t kSlots = 8;
+// A pass's ranges are dealt out in at most this many stripes, one per thread;
+// threads beyond share them.
+constexpr std::size_t kMaxStripes = 32;
+// Data that different threads write sit this far apart: the processor
+// fetches lines in pairs.
+constexpr std::size_t kApart = 128;
 
-// Spins for up to kSpin until done() holds; tells whether it does.
+// How long an idle worker watches for the next pass, and a caller for its
+// last helpers, before going to sleep.
 constexpr auto kSpin = std::chrono::microseconds(50);
+
 template <class Done>
 bool spin_until(const Done& done) {
   const auto until = std::chrono::steady_clock::now() + kSpin;
   for (;;) {
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 32; ++i) {
       if (done()) return true;
       __builtin_ia32_pause();
     }
-    if (std::chrono::steady_clock::now() >= until) return false;
+    if (std::chrono::steady_clock::now() >= until) return done();
   }
+}
+
+// Sleeps while `word` holds `expected`; returns on a wake-up, a change of
+// the word or a signal, so callers test their condition again.
+void futex_wait(std::atomic<uint32_t>& word, uint32_t expected) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futex_wake(std::atomic<uint32_t>& word, int count) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
 uint64_t floor_pow2(uint64_t v) { return uint64_t{1} << (63 - std::countl_zero(v | 1)); }
 
-// One pass handed to the pool. It lives on the stack of the thread that runs
-// it, which does not return before the last helper has left.
-struct Pass {
-  Pass(uint64_t n_, uint64_t chunks_, ChunkFn chunk_, void* context_)
-      : n(n_), chunks(chunks_), chunk(chunk_), context(context_) {}
+uint64_t range_begin(uint64_t n, uint64_t chunks, uint64_t k) {
+  const uint64_t size = n / chunks, extra = n % chunks;
+  return k * size + std::min(k, extra);
+}
 
-  uint64_t n;
-  uint64_t chunks;
-  ChunkFn chunk;
-  void* context;
-  std::atomic<uint64_t> next{0};  // the next range to claim
-  // Workers inside the pass: changed with the pool's mutex held, read by the
-  // caller without it while it spins.
-  std::atomic<unsigned> helpers{0};
-  // Guarded by the pool's mutex:
-  std::exception_ptr error;
-  Pass* later = nullptr;
-  bool queued = false;
+// The ranges of one stripe: `next` is the next one to claim, `end` the first
+// of the next stripe.
+struct alignas(kApart) Stripe {
+  std::atomic<uint64_t> next{0};
+  uint64_t end = 0;
+};
 
-  uint64_t begin(uint64_t k) const {
-    const uint64_t size = n / chunks, extra = n % chunks;
-    return k * size + std::min(k, extra);
-  }
+// A place where a pass is open to the workers. Its owner, the thread that
+// runs the pass, writes the description, then makes `state` odd (open); at
+// the end it makes it even (closed) and waits until no worker is in it. A
+// worker reads the description only while it is in an open state: it marks
+// itself as in the slot, then checks that `state` still holds the value it
+// saw, so an owner that found no worker in cannot have missed one.
+struct alignas(kApart) Slot {
+  std::atomic<uint32_t> state{0};
+  std::atomic<bool> owned{false};
+  uint32_t stripes = 0;
+  uint64_t n = 0, chunks = 0;
+  ChunkFn chunk = nullptr;
+  void* context = nullptr;
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;  // written by the first thread whose range threw
+
+  // The owner sleeps until the last worker leaves: `waiting` says so, and
+  // a leaving worker then counts `wake` up and wakes it.
+  alignas(kApart) std::atomic<uint32_t> waiting{0};
+  std::atomic<uint32_t> wake{0};
+
+  Stripe stripe[kMaxStripes];
+};
+
+// Which slot a worker is in (its index + 1), or 0; one line per worker, so
+// that joining and leaving a pass write nothing that others write.
+struct alignas(kApart) Presence {
+  std::atomic<uint32_t> slot{0};
 };
 
 class Pool {
@@ -72,60 +120,70 @@ class Pool {
     return pool;
   }
 
-  std::size_t threads() const { return threads_; }
-
   // The workers it started and the calling thread; starts them first.
-  std::size_t participants() {
-    std::lock_guard lock(mutex_);
-    if (!started_) start_workers();
+  std::size_t participants() noexcept {
+    start();
     return workers_ + 1;
   }
 
   // True on a worker and on a caller while it runs chunks of its own pass.
-  bool inside_pass() const {
-    return key_valid_ && pthread_getspecific(key_) != nullptr;
-  }
+  bool inside_pass() const { return key_valid_ && pthread_getspecific(key_) != nullptr; }
 
-  void run(Pass& pass) {
-    std::unique_lock lock(mutex_);
-    if (!started_) start_workers();
-    if (workers_ == 0) {
-      lock.unlock();
-      run_inline(pass);
-      return;
+  void run(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context) {
+    start();
+    Slot* slot = workers_ == 0 || stopping_.load(std::memory_order_relaxed) ? nullptr : claim();
+    if (slot == nullptr) return run_inline(n, chunks, chunk, context);
+
+    slot->n = n;
+    slot->chunks = chunks;
+    slot->chunk = chunk;
+    slot->context = context;
+    slot->stripes = static_cast<uint32_t>(std::min<uint64_t>({workers_ + 1, chunks, kMaxStripes}));
+    for (uint32_t s = 0; s < slot->stripes; ++s) {
+      slot->stripe[s].next.store(chunks * s / slot->stripes, std::memory_order_relaxed);
+      slot->stripe[s].end = chunks * (s + 1) / slot->stripes;
     }
-    enqueue(pass);
-    published_.fetch_add(1, std::memory_order_release);
-    if (sleeping_ != 0) work_.notify_all();
-    lock.unlock();
+    slot->failed.store(false, std::memory_order_relaxed);
+    const uint32_t open = slot->state.load(std::memory_order_relaxed) + 1;
+    slot->state.store(open, std::memory_order_seq_cst);
+    published_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) != 0) futex_wake(published_, INT_MAX);
 
     set_inside(true);
-    work(pass);
+    work(*slot, 0, false);
     set_inside(false);
 
-    lock.lock();
-    unlink(pass);  // from now on no worker joins the pass
-    if (pass.helpers.load(std::memory_order_relaxed) != 0) {
-      // Helpers usually finish their last range within microseconds.
-      lock.unlock();
-      spin_until([&] { return pass.helpers.load(std::memory_order_acquire) == 0; });
-      lock.lock();
-      done_.wait(lock, [&] { return pass.helpers.load(std::memory_order_relaxed) == 0; });
+    slot->state.store(open + 1, std::memory_order_seq_cst);  // no worker joins any more
+    const uint32_t mark = static_cast<uint32_t>(slot - slots_) + 1;
+    const auto left = [&] {
+      for (std::size_t w = 0; w < workers_; ++w)
+        if (presence_[w].slot.load(std::memory_order_seq_cst) == mark) return false;
+      return true;
+    };
+    if (!spin_until(left)) {
+      for (;;) {
+        const uint32_t wake = slot->wake.load(std::memory_order_seq_cst);
+        slot->waiting.store(1, std::memory_order_seq_cst);
+        if (left()) break;
+        futex_wait(slot->wake, wake);
+      }
+      slot->waiting.store(0, std::memory_order_relaxed);
     }
-    const std::exception_ptr error = pass.error;
-    lock.unlock();
+    std::exception_ptr error;
+    if (slot->failed.load(std::memory_order_relaxed)) error = std::exchange(slot->error, nullptr);
+    slot->owned.store(false, std::memory_order_release);
     if (error) std::rethrow_exception(error);
   }
 
-  void run_inline(Pass& pass) {
+  void run_inline(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context) {
     struct Inside {
       const Pool* pool;
       bool was;
       ~Inside() { pool->set_inside(was); }
     } restore{this, inside_pass()};
     set_inside(true);
-    for (uint64_t k = 0; k < pass.chunks; ++k)
-      pass.chunk(pass.context, k, pass.begin(k), pass.begin(k + 1));
+    for (uint64_t k = 0; k < chunks; ++k)
+      chunk(context, k, range_begin(n, chunks, k), range_begin(n, chunks, k + 1));
   }
 
  private:
@@ -139,101 +197,107 @@ class Pool {
     pthread_atfork(&Pool::before_fork, &Pool::after_fork_in_parent, &Pool::after_fork_in_child);
   }
 
-  // Starts the workers, once, with the mutex held. A thread that cannot be
-  // created (process limit, address space) ends the starting: the pool works
-  // with the ones it has, the caller alone at worst.
-  void start_workers() noexcept {
-    started_ = true;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return;
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attributes, kWorkerStack);
-    // Workers take none of the host's asynchronous signals; faults still
-    // reach their handlers.
-    sigset_t blocked, previous;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
-      sigdelset(&blocked, fault);
-    const bool masked = pthread_sigmask(SIG_SETMASK, &blocked, &previous) == 0;
-    for (std::size_t i = 1; i < threads_; ++i) {
-      pthread_t thread;
-      if (pthread_create(&thread, &attributes, &Pool::worker_main, this) != 0) break;
-      ++workers_;
-    }
-    if (masked) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    pthread_attr_destroy(&attributes);
-  }
-
-  static void* worker_main(void* self) {
-    static_cast<Pool*>(self)->serve();
-    return nullptr;
-  }
-
-  void serve() {
-    set_inside(true);  // a body that starts a pass runs it inline
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      Pass* pass = open_pass();
-      if (pass == nullptr) {
-        // Passes of one run follow each other closely: watch for the next
-        // one for a moment before going to sleep.
-        const uint64_t seen = published_.load(std::memory_order_relaxed);
-        lock.unlock();
-        const bool another =
-            spin_until([&] { return published_.load(std::memory_order_acquire) != seen; });
-        lock.lock();
-        if (another || open_pass() != nullptr) continue;
-        ++sleeping_;
-        work_.wait(lock);
-        --sleeping_;
-        continue;
+  // Starts the workers once. A thread that cannot be created (process limit,
+  // address space) ends the starting: the pool works with the ones it has,
+  // the caller alone at worst.
+  void start() noexcept {
+    if (started_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(start_mutex_);
+    if (started_.load(std::memory_order_relaxed)) return;
+    if (threads_ > 1 && !stopping_.load(std::memory_order_relaxed)) {
+      if (threads_handle_ == nullptr) threads_handle_ = new (std::nothrow) pthread_t[threads_ - 1];
+      if (presence_ == nullptr) presence_ = new (std::nothrow) Presence[threads_ - 1];
+      pthread_attr_t attributes;
+      if (threads_handle_ != nullptr && presence_ != nullptr && pthread_attr_init(&attributes) == 0) {
+        pthread_attr_setstacksize(&attributes, kWorkerStack);
+        // Workers take none of the host's asynchronous signals; faults still
+        // reach their handlers.
+        sigset_t blocked, previous;
+        sigfillset(&blocked);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+          sigdelset(&blocked, fault);
+        const bool masked = pthread_sigmask(SIG_SETMASK, &blocked, &previous) == 0;
+        for (std::size_t i = 1; i < threads_; ++i) {
+          if (pthread_create(&threads_handle_[workers_], &attributes, &Pool::worker_main,
+                             reinterpret_cast<void*>(i)) != 0)
+            break;
+          ++workers_;
+        }
+        if (masked) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        pthread_attr_destroy(&attributes);
       }
-      pass->helpers.fetch_add(1, std::memory_order_relaxed);
-      lock.unlock();
-      work(*pass);
-      lock.lock();
-      unlink(*pass);
-      if (pass->helpers.fetch_sub(1, std::memory_order_release) == 1) done_.notify_all();
+      // Once per process: a child of fork inherits the handler.
+      static bool joined_at_exit = false;
+      if (workers_ != 0 && !joined_at_exit) joined_at_exit = std::atexit(&Pool::stop_at_exit) == 0;
     }
+    started_.store(true, std::memory_order_release);
   }
 
-  // Claims and runs ranges until none is left. An exception stops the pass:
-  // it is kept for the caller and the remaining ranges are given up.
-  void work(Pass& pass) noexcept {
-    try {
-      for (uint64_t k; (k = pass.next.fetch_add(1, std::memory_order_relaxed)) < pass.chunks;)
-        pass.chunk(pass.context, k, pass.begin(k), pass.begin(k + 1));
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      if (!pass.error) pass.error = std::current_exception();
-      pass.next.store(pass.chunks, std::memory_order_relaxed);
-    }
-  }
-
-  // The oldest queued pass with ranges left to claim; passes whose ranges are
-  // all claimed leave the queue on the way. Mutex held.
-  Pass* open_pass() {
-    while (first_ != nullptr) {
-      if (first_->next.load(std::memory_order_relaxed) < first_->chunks) return first_;
-      unlink(*first_);
-    }
+  static void* worker_main(void* index) {
+    instance()->serve(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(index)));
     return nullptr;
   }
 
-  void enqueue(Pass& pass) {
-    pass.queued = true;
-    pass.later = nullptr;
-    (first_ == nullptr ? first_ : last_->later) = &pass;
-    last_ = &pass;
+  void serve(uint32_t index) {
+    set_inside(true);  // a body that starts a pass runs it inline
+    uint32_t joined[kSlots] = {};  // the state of each slot when last joined
+    for (;;) {
+      const uint32_t seen = published_.load(std::memory_order_seq_cst);
+      if (stopping_.load(std::memory_order_relaxed)) return;
+      for (std::size_t s = 0; s < kSlots; ++s) {
+        Slot& slot = slots_[s];
+        const uint32_t state = slot.state.load(std::memory_order_relaxed);
+        if ((state & 1) == 0 || state == joined[s]) continue;
+        joined[s] = state;
+        Presence& here = presence_[index - 1];
+        here.slot.store(static_cast<uint32_t>(s) + 1, std::memory_order_seq_cst);
+        if (slot.state.load(std::memory_order_seq_cst) == state) work(slot, index, true);
+        here.slot.store(0, std::memory_order_seq_cst);
+        if (slot.waiting.load(std::memory_order_seq_cst) != 0) {
+          slot.wake.fetch_add(1, std::memory_order_seq_cst);
+          futex_wake(slot.wake, 1);
+        }
+      }
+      // Passes of one run follow each other closely: watch for the next one
+      // for a moment before going to sleep.
+      const auto published = [&] { return published_.load(std::memory_order_acquire) != seen; };
+      if (spin_until(published)) continue;
+      sleepers_.fetch_add(1, std::memory_order_seq_cst);
+      if (published_.load(std::memory_order_seq_cst) == seen) futex_wait(published_, seen);
+      sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
   }
 
-  void unlink(Pass& pass) {
-    if (!pass.queued) return;
-    pass.queued = false;
-    Pass* before = nullptr;
-    for (Pass* p = first_; p != &pass; p = p->later) before = p;
-    (before == nullptr ? first_ : before->later) = pass.later;
-    if (last_ == &pass) last_ = before;
+  // Runs ranges of the slot's pass until none is left to claim: first those
+  // of the thread's own stripe, which it found in its caches after the last
+  // pass of the same shape, then those of the others. A worker stops early
+  // when the pool stops; its caller then runs what is left. An exception
+  // stops the pass: it is kept for the caller and no range starts any more.
+  void work(Slot& slot, uint32_t index, bool worker) noexcept {
+    const uint32_t stripes = slot.stripes;
+    try {
+      for (uint32_t i = 0; i < stripes; ++i) {
+        Stripe& stripe = slot.stripe[(index + i) % stripes];
+        while (stripe.next.load(std::memory_order_relaxed) < stripe.end) {
+          if (worker && stopping_.load(std::memory_order_relaxed)) return;
+          const uint64_t k = stripe.next.fetch_add(1, std::memory_order_relaxed);
+          if (k >= stripe.end) break;
+          slot.chunk(slot.context, k, range_begin(slot.n, slot.chunks, k),
+                     range_begin(slot.n, slot.chunks, k + 1));
+        }
+      }
+    } catch (...) {
+      if (!slot.failed.exchange(true, std::memory_order_relaxed)) slot.error = std::current_exception();
+      for (uint32_t s = 0; s < stripes; ++s) slot.stripe[s].next.store(slot.stripe[s].end, std::memory_order_relaxed);
+    }
+  }
+
+  // A free slot for the calling thread's pass, or nullptr when all are taken.
+  Slot* claim() noexcept {
+    for (Slot& slot : slots_)
+      if (!slot.owned.load(std::memory_order_relaxed) && !slot.owned.exchange(true, std::memory_order_acquire))
+        return &slot;
+    return nullptr;
   }
 
   void set_inside(bool inside) const {
@@ -242,63 +306,80 @@ class Pool {
     if (key_valid_) pthread_setspecific(key_, inside ? this : nullptr);
   }
 
+  // At exit the workers finish the range they are on and end, and are
+  // joined, so that nothing of theirs is left when the process ends. Passes
+  // still running on other host threads finish on those threads.
+  static void stop_at_exit() {
+    Pool* pool = instance();
+    if (pool == nullptr) return;
+    std::lock_guard lock(pool->start_mutex_);
+    pool->stopping_.store(true, std::memory_order_seq_cst);
+    pool->published_.fetch_add(1, std::memory_order_seq_cst);
+    futex_wake(pool->published_, INT_MAX);
+    const pthread_t self = pthread_self();
+    for (std::size_t i = 0; i < (pool->joined_ ? 0 : pool->workers_); ++i)
+      if (!pthread_equal(pool->threads_handle_[i], self)) pthread_join(pool->threads_handle_[i], nullptr);
+    pool->joined_ = true;
+  }
+
   // A fork keeps only the forking thread: the child starts a pool of its own
-  // on its first pass, over a mutex that no vanished thread holds.
+  // on its first pass, with no pass open and no worker to join.
   static void before_fork() {
-    if (Pool* pool = instance()) pool->mutex_.lock();
+    if (Pool* pool = instance()) pool->start_mutex_.lock();
   }
   static void after_fork_in_parent() {
-    if (Pool* pool = instance()) pool->mutex_.unlock();
+    if (Pool* pool = instance()) pool->start_mutex_.unlock();
   }
   static void after_fork_in_child() {
     Pool* pool = instance();
     if (pool == nullptr) return;
-    pool->mutex_.unlock();
-    new (&pool->work_) std::condition_variable();
-    new (&pool->done_) std::condition_variable();
-    pool->first_ = pool->last_ = nullptr;
-    pool->workers_ = pool->sleeping_ = 0;
-    pool->started_ = false;
+    pool->start_mutex_.unlock();
+    for (Slot& slot : pool->slots_) {
+      slot.state.store(0, std::memory_order_relaxed);
+      slot.owned.store(false, std::memory_order_relaxed);
+      slot.waiting.store(0, std::memory_order_relaxed);
+    }
+    pool->sleepers_.store(0, std::memory_order_relaxed);
+    for (std::size_t w = 0; w < pool->workers_; ++w) pool->presence_[w].slot.store(0, std::memory_order_relaxed);
+    pool->workers_ = 0;
+    pool->joined_ = false;
+    pool->started_.store(false, std::memory_order_relaxed);
   }
 
   std::size_t threads_ = 1;
-  std::atomic<uint64_t> published_{0};  // passes queued so far
   pthread_key_t key_{};
   bool key_valid_ = false;
-  std::mutex mutex_;
-  std::condition_variable work_;  // a pass was queued
-  std::condition_variable done_;  // a helper left a pass
-  // Guarded by mutex_:
-  Pass* first_ = nullptr;
-  Pass* last_ = nullptr;
+
+  // Set once, with start_mutex_ held, before started_:
+  std::mutex start_mutex_;
+  std::atomic<bool> started_{false};
   std::size_t workers_ = 0;
-  std::size_t sleeping_ = 0;
-  bool started_ = false;
+  pthread_t* threads_handle_ = nullptr;
+  Presence* presence_ = nullptr;  // one per worker
+  bool joined_ = false;
+  std::atomic<bool> stopping_{false};
+
+  // Counts the passes opened; idle workers watch it and sleep on it.
+  alignas(kApart) std::atomic<uint32_t> published_{0};
+  alignas(kApart) std::atomic<uint32_t> sleepers_{0};
+  Slot slots_[kSlots];
 };
 
 }  // namespace
 
 void run_pass(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context) {
-  Pass pass(n, chunks, chunk, context);
   Pool* pool = Pool::instance();
   if (pool == nullptr) {
-    for (uint64_t k = 0; k < chunks; ++k) chunk(context, k, pass.begin(k), pass.begin(k + 1));
+    for (uint64_t k = 0; k < chunks; ++k) chunk(context, k, range_begin(n, chunks, k), range_begin(n, chunks, k + 1));
     return;
   }
-  if (pool->inside_pass()) {
-    pool->run_inline(pass);
-    return;
-  }
-  pool->run(pass);
+  if (pool->inside_pass()) return pool->run_inline(n, chunks, chunk, context);
+  pool->run(n, chunks, chunk, context);
 }
 
 uint64_t for_chunks(uint64_t n) {
-  const Pool* pool = Pool::instance();
-  const uint64_t threads = pool == nullptr ? 1 : pool->threads();
-  // Small ranges keep the end of a pass short when a worker is preempted on
-  // a busy machine; claiming one costs a single atomic addition.
-  const uint64_t most = std::max<uint64_t>(4096, std::bit_ceil(16 * threads));
-  return std::min(most, floor_pow2(n / kMinChunk));
+  const uint64_t most = kChunksPerThread * pool_threads();
+  return std::clamp<uint64_t>(n / kMinChunk, 1, most);
 }
 
 uint64_t reduce_chunks(uint64_t n) { return std::min(kMaxReduceChunks, floor_pow2(n / kMinChunk)); }

@@ -1,8 +1,10 @@
 // The global worker pool: threads of the library's own, started on first use
-// and kept until the host exits. Every data-parallel pass of the simulators
-// runs on it; the calling thread works on its own pass too and returns only
-// when the whole pass is complete. A pool that could start fewer threads than
-// its size asks for, or none, runs each pass on the threads it has.
+// and kept until the host exits, when they are joined. Every data-parallel
+// pass of the simulators runs on it; the calling thread works on its own pass
+// too and returns only when the whole pass is complete. A pool that could
+// start fewer threads than its size asks for, or none, runs each pass on the
+// threads it has; so does a pass started while the passes of as many other
+// host threads as the pool has places for are open.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,7 @@ using ChunkFn = void (*)(void* context, uint64_t chunk, uint64_t begin, uint64_t
 void run_pass(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context);
 
 // How many ranges a parallel_for over n >= kInlineBelow indices is cut into:
-// a power of two, each range at least 4096 indices.
+// a few per thread, each range at least 512 indices.
 uint64_t for_chunks(uint64_t n);
 
 // The same for parallel_reduce: depends on n alone, so that a sum comes out
