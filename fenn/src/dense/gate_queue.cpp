@@ -104,8 +104,26 @@ BatchBounds machine_bounds(unsigned qubits) noexcept {
 }
 
 void apply_gate(Amplitude* list, const PreparedGate& gate, KernelPath path) {
-  runtime::parallel_for(gate.layout.pairs, [list, &gate, path](uint64_t begin, uint64_t end) {
-    apply_pairs(list, gate, begin, end, path);
+  const PairLayout& layout = gate.layout;
+  // The list's 2^n indices are the pairs with each special position's bit
+  // inserted. Each block of the list takes the pairs whose lower index lies
+  // in it, so that a gate's work on a part of the list falls to the thread
+  // that had it in the gate before, whatever the gates' controls.
+  const uint64_t special = layout.control_mask | layout.target_bit;
+  runtime::parallel_blocks(layout.pairs << layout.special_count, [&](uint64_t begin, uint64_t end) {
+    const unsigned shift = static_cast<unsigned>(std::countr_zero(end - begin));
+    const uint64_t block = begin >> shift, high = special >> shift;
+    // The block's bits at special positions must be those of a pair's lower
+    // index: clear at the target, set at the controls.
+    if ((block & high) != (layout.control_mask >> shift)) return;
+    const uint64_t pairs = (end - begin) >> std::popcount(special & ((uint64_t{1} << shift) - 1));
+    uint64_t rank = block;  // the block among those that hold pairs
+    for (uint64_t rest = high; rest != 0;) {
+      const unsigned p = 63u - static_cast<unsigned>(std::countl_zero(rest));
+      rest &= ~(uint64_t{1} << p);
+      rank = ((rank >> (p + 1)) << p) | (rank & ((uint64_t{1} << p) - 1));
+    }
+    apply_pairs(list, gate, rank * pairs, (rank + 1) * pairs, path);
   });
 }
 

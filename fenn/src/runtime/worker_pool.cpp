@@ -21,10 +21,13 @@ namespace fenn::runtime::pool_detail {
 namespace {
 
 // The least number of indices a range of a pass holds.
-constexpr uint64_t kMinChunk = 512;
-// Ranges per thread of a pass: enough that threads that finish early take
-// the ranges of one that was preempted.
-constexpr uint64_t kChunksPerThread = 8;
+constexpr uint64_t kMinChunk = 1024;
+// Ranges per thread of a pass: what a thread that is preempted has not
+// started, the caller takes over.
+constexpr uint64_t kChunksPerThread = 4;
+// Ranges of one pass at most: a stripe counts them in 32 bits. More are
+// merged, which only makes them longer.
+constexpr uint64_t kMostChunks = uint64_t{1} << 31;
 // A size far beyond any machine; larger requests are lowered to it.
 constexpr std::size_t kMaxThreads = std::size_t{1} << 16;
 // Pass bodies are flat loops; a small stack lets more workers start where the
@@ -43,6 +46,10 @@ constexpr std::size_t kApart = 128;
 // How long an idle worker watches for the next pass, and a caller for its
 // last helpers, before going to sleep.
 constexpr auto kSpin = std::chrono::microseconds(50);
+// How long a caller that ran all of its own ranges waits for a thread that
+// has not started on its stripe, or stopped in the middle, before it takes
+// that stripe's ranges itself.
+constexpr auto kPatience = std::chrono::microseconds(2);
 
 template <class Done>
 bool spin_until(const Done& done) {
@@ -74,11 +81,27 @@ uint64_t range_begin(uint64_t n, uint64_t chunks, uint64_t k) {
   return k * size + std::min(k, extra);
 }
 
-// The ranges of one stripe: `next` is the next one to claim, `end` the first
-// of the next stripe.
+// The ranges of one stripe, [first, first + length): its own thread takes
+// them from the front, the caller of the pass, for a thread that is late,
+// from the back, so that the late thread still finds the first ranges it
+// ran in the last pass of the same shape, in its caches. Counts what was
+// taken from either end; the caller sets it back when the pass closes, not
+// when the next one opens, which would wait for the lines that other
+// threads hold.
 struct alignas(kApart) Stripe {
-  std::atomic<uint64_t> next{0};
-  uint64_t end = 0;
+  std::atomic<uint64_t> taken{0};  // from the front in the low half, from the back in the high
+
+  bool take(uint64_t first, uint64_t length, bool from_back, uint64_t& k) noexcept {
+    uint64_t v = taken.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint64_t front = v & 0xffffffffu, back = v >> 32;
+      if (front + back >= length) return false;
+      if (taken.compare_exchange_weak(v, v + (from_back ? uint64_t{1} << 32 : 1), std::memory_order_relaxed)) {
+        k = from_back ? first + length - 1 - back : first + front;
+        return true;
+      }
+    }
+  }
 };
 
 // A place where a pass is open to the workers. Its owner, the thread that
@@ -134,22 +157,28 @@ class Pool {
     Slot* slot = workers_ == 0 || stopping_.load(std::memory_order_relaxed) ? nullptr : claim();
     if (slot == nullptr) return run_inline(n, chunks, chunk, context);
 
+    chunks = std::min<uint64_t>(chunks, kMostChunks);
     slot->n = n;
     slot->chunks = chunks;
     slot->chunk = chunk;
     slot->context = context;
     slot->stripes = static_cast<uint32_t>(std::min<uint64_t>({workers_ + 1, chunks, kMaxStripes}));
-    for (uint32_t s = 0; s < slot->stripes; ++s) {
-      slot->stripe[s].next.store(chunks * s / slot->stripes, std::memory_order_relaxed);
-      slot->stripe[s].end = chunks * (s + 1) / slot->stripes;
-    }
     slot->failed.store(false, std::memory_order_relaxed);
     const uint32_t open = slot->state.load(std::memory_order_relaxed) + 1;
-    slot->state.store(open, std::memory_order_seq_cst);
-    published_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) != 0) futex_wake(published_, INT_MAX);
+    // Not sequentially consistent: the caller goes straight on to the first
+    // range, which is its own, while the store reaches the workers that
+    // watch the slots; the fence that sleeping workers need comes after it.
+    slot->state.store(open, std::memory_order_release);
 
     set_inside(true);
+    const bool sleeping = sleepers_.load(std::memory_order_relaxed) != 0;
+    if (sleeping) wake_sleepers();
+    try {
+      run_range(*slot, 0);
+    } catch (...) {
+      fail(*slot);
+    }
+    if (!sleeping) wake_sleepers();
     work(*slot, 0, false);
     set_inside(false);
 
@@ -169,6 +198,7 @@ class Pool {
       }
       slot->waiting.store(0, std::memory_order_relaxed);
     }
+    reset_stripes(*slot, slot->stripes);
     std::exception_ptr error;
     if (slot->failed.load(std::memory_order_relaxed)) error = std::exchange(slot->error, nullptr);
     slot->owned.store(false, std::memory_order_release);
@@ -193,6 +223,7 @@ class Pool {
     } catch (...) {
       threads_ = 1;  // the size could not even be read: the caller alone
     }
+    for (Slot& slot : slots_) reset_stripes(slot, kMaxStripes);
     key_valid_ = pthread_key_create(&key_, nullptr) == 0;
     pthread_atfork(&Pool::before_fork, &Pool::after_fork_in_parent, &Pool::after_fork_in_child);
   }
@@ -241,12 +272,19 @@ class Pool {
   void serve(uint32_t index) {
     set_inside(true);  // a body that starts a pass runs it inline
     uint32_t joined[kSlots] = {};  // the state of each slot when last joined
+    // Whether a slot holds a pass this worker has not joined yet.
+    const auto news = [&] {
+      for (std::size_t s = 0; s < kSlots; ++s) {
+        const uint32_t state = slots_[s].state.load(std::memory_order_seq_cst);
+        if ((state & 1) != 0 && state != joined[s]) return true;
+      }
+      return stopping_.load(std::memory_order_relaxed);
+    };
     for (;;) {
-      const uint32_t seen = published_.load(std::memory_order_seq_cst);
       if (stopping_.load(std::memory_order_relaxed)) return;
       for (std::size_t s = 0; s < kSlots; ++s) {
         Slot& slot = slots_[s];
-        const uint32_t state = slot.state.load(std::memory_order_relaxed);
+        const uint32_t state = slot.state.load(std::memory_order_acquire);
         if ((state & 1) == 0 || state == joined[s]) continue;
         joined[s] = state;
         Presence& here = presence_[index - 1];
@@ -260,35 +298,89 @@ class Pool {
       }
       // Passes of one run follow each other closely: watch for the next one
       // for a moment before going to sleep.
-      const auto published = [&] { return published_.load(std::memory_order_acquire) != seen; };
-      if (spin_until(published)) continue;
+      if (spin_until(news)) continue;
+      const uint32_t seen = published_.load(std::memory_order_seq_cst);
       sleepers_.fetch_add(1, std::memory_order_seq_cst);
-      if (published_.load(std::memory_order_seq_cst) == seen) futex_wait(published_, seen);
-      sleepers_.fetch_sub(1, std::memory_order_relaxed);
+      const bool slept = !news();
+      if (slept) futex_wait(published_, seen);
+      // The caller wakes one sleeper, each woken one the next: waking them
+      // all at once kept the caller in the kernel for tens of microseconds.
+      if (sleepers_.fetch_sub(1, std::memory_order_seq_cst) > 1 && slept) futex_wake(published_, 1);
     }
   }
 
-  // Runs ranges of the slot's pass until none is left to claim: first those
-  // of the thread's own stripe, which it found in its caches after the last
-  // pass of the same shape, then those of the others. A worker stops early
+  // Runs the ranges of the thread's own stripe, which it found in its
+  // caches after the last pass of the same shape. The caller then takes
+  // from the back of every stripe whose front has not moved for a while
+  // (its thread is late, asleep or preempted) until all are taken: taking
+  // them at once, it took the ranges of threads that were only a moment
+  // late, whose lines then moved to its cache and back. A worker stops early
   // when the pool stops; its caller then runs what is left. An exception
   // stops the pass: it is kept for the caller and no range starts any more.
   void work(Slot& slot, uint32_t index, bool worker) noexcept {
     const uint32_t stripes = slot.stripes;
     try {
-      for (uint32_t i = 0; i < stripes; ++i) {
-        Stripe& stripe = slot.stripe[(index + i) % stripes];
-        while (stripe.next.load(std::memory_order_relaxed) < stripe.end) {
-          if (worker && stopping_.load(std::memory_order_relaxed)) return;
-          const uint64_t k = stripe.next.fetch_add(1, std::memory_order_relaxed);
-          if (k >= stripe.end) break;
-          slot.chunk(slot.context, k, range_begin(slot.n, slot.chunks, k),
-                     range_begin(slot.n, slot.chunks, k + 1));
+      const uint32_t own = index % stripes;
+      for (uint64_t k; slot.stripe[own].take(first_of(slot, own), length_of(slot, own), false, k);) {
+        if (worker && stopping_.load(std::memory_order_relaxed)) return;
+        run_range(slot, k);
+      }
+      if (worker) return;
+      struct Watch {
+        uint64_t front;
+        std::chrono::steady_clock::time_point since;
+      } watch[kMaxStripes];
+      auto now = std::chrono::steady_clock::now();
+      for (uint32_t s = 0; s < stripes; ++s) watch[s] = {slot.stripe[s].taken.load(std::memory_order_relaxed) & 0xffffffffu, now};
+      for (bool left = true; left;) {
+        left = false;
+        now = std::chrono::steady_clock::now();
+        for (uint32_t s = 0; s < stripes; ++s) {
+          const uint64_t taken = slot.stripe[s].taken.load(std::memory_order_relaxed);
+          const uint64_t front = taken & 0xffffffffu, length = length_of(slot, s);
+          if (front + (taken >> 32) >= length) continue;
+          left = true;
+          if (front != watch[s].front) {
+            watch[s] = {front, now};
+          } else if (now - watch[s].since >= kPatience) {
+            if (uint64_t k; slot.stripe[s].take(first_of(slot, s), length, true, k)) run_range(slot, k);
+          }
         }
+        __builtin_ia32_pause();
       }
     } catch (...) {
-      if (!slot.failed.exchange(true, std::memory_order_relaxed)) slot.error = std::current_exception();
-      for (uint32_t s = 0; s < stripes; ++s) slot.stripe[s].next.store(slot.stripe[s].end, std::memory_order_relaxed);
+      fail(slot);
+    }
+  }
+
+  static uint64_t first_of(const Slot& slot, uint32_t s) { return slot.chunks * s / slot.stripes; }
+  static uint64_t length_of(const Slot& slot, uint32_t s) { return first_of(slot, s + 1) - first_of(slot, s); }
+  static void run_range(Slot& slot, uint64_t k) {
+    slot.chunk(slot.context, k, range_begin(slot.n, slot.chunks, k), range_begin(slot.n, slot.chunks, k + 1));
+  }
+
+  // Keeps the first exception of a pass for its caller; no range starts
+  // any more.
+  static void fail(Slot& slot) noexcept {
+    if (!slot.failed.exchange(true, std::memory_order_relaxed)) slot.error = std::current_exception();
+    for (uint32_t s = 0; s < slot.stripes; ++s)
+      slot.stripe[s].taken.store(slot.chunks, std::memory_order_relaxed);
+  }
+
+  // The first range of stripe 0 is the caller's, run before any claim.
+  static void reset_stripes(Slot& slot, uint32_t count) noexcept {
+    for (uint32_t s = 0; s < count; ++s) slot.stripe[s].taken.store(s == 0 ? 1 : 0, std::memory_order_relaxed);
+  }
+
+  // Wakes one sleeping worker, which wakes the next, when some sleep. The
+  // count is read by a sequentially consistent read-modify-write: either it
+  // sees a worker that counted itself, or that worker's own count reads
+  // after it and so sees the pass opened before it in its last look at the
+  // slots.
+  void wake_sleepers() noexcept {
+    if (sleepers_.fetch_add(0, std::memory_order_seq_cst) != 0) {
+      published_.fetch_add(1, std::memory_order_relaxed);
+      futex_wake(published_, 1);
     }
   }
 
@@ -314,7 +406,7 @@ class Pool {
     if (pool == nullptr) return;
     std::lock_guard lock(pool->start_mutex_);
     pool->stopping_.store(true, std::memory_order_seq_cst);
-    pool->published_.fetch_add(1, std::memory_order_seq_cst);
+    pool->published_.fetch_add(1, std::memory_order_seq_cst);  // sleepers see the change
     futex_wake(pool->published_, INT_MAX);
     const pthread_t self = pthread_self();
     for (std::size_t i = 0; i < (pool->joined_ ? 0 : pool->workers_); ++i)
@@ -335,6 +427,7 @@ class Pool {
     if (pool == nullptr) return;
     pool->start_mutex_.unlock();
     for (Slot& slot : pool->slots_) {
+      reset_stripes(slot, kMaxStripes);
       slot.state.store(0, std::memory_order_relaxed);
       slot.owned.store(false, std::memory_order_relaxed);
       slot.waiting.store(0, std::memory_order_relaxed);
@@ -380,6 +473,11 @@ void run_pass(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context) {
 uint64_t for_chunks(uint64_t n) {
   const uint64_t most = kChunksPerThread * pool_threads();
   return std::clamp<uint64_t>(n / kMinChunk, 1, most);
+}
+
+uint64_t list_blocks(uint64_t size) {
+  if (size / 2 < kInlineBelow) return 1;
+  return floor_pow2(for_chunks(size / 2));
 }
 
 uint64_t reduce_chunks(uint64_t n) { return std::min(kMaxReduceChunks, floor_pow2(n / kMinChunk)); }

@@ -17,6 +17,9 @@ namespace fenn::runtime {
 
 // Ranges shorter than this run on the calling thread alone: for small
 // registers handing the pass to the pool costs more than the pass itself.
+// Chosen by measurement (bench_mid_size_bench): with the pool of this size
+// the passes over a register of 2^13 amplitudes (gates visit half of it)
+// ran slower than alone, those over 2^14 faster.
 inline constexpr uint64_t kInlineBelow = uint64_t{1} << 13;
 
 // The threads a pass runs on: the workers the pool started and the calling
@@ -37,8 +40,13 @@ using ChunkFn = void (*)(void* context, uint64_t chunk, uint64_t begin, uint64_t
 void run_pass(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context);
 
 // How many ranges a parallel_for over n >= kInlineBelow indices is cut into:
-// a few per thread, each range at least 512 indices.
+// a few per thread, each range at least 1024 indices.
 uint64_t for_chunks(uint64_t n);
+
+// Into how many blocks of equal length a pass over a list of `size`
+// elements is cut: a power of two, 1 when the pass runs on the calling thread
+// alone.
+uint64_t list_blocks(uint64_t size);
 
 // The same for parallel_reduce: depends on n alone, so that a sum comes out
 // bit for bit the same however many threads the pool got.
@@ -71,6 +79,22 @@ void parallel_for(uint64_t n, const Body& body) {
     return;
   }
   parallel_ranges(n, pool_detail::for_chunks(n), body);
+}
+
+// Calls body(begin, end) over aligned blocks of one power-of-two length that
+// cover a list of `size` elements (a power of two), for a pass whose work
+// lies where its indices lie: the blocks depend on the size alone, and the
+// pool gives each thread the same blocks in every pass, so passes of any
+// shape over one list find their lines in the caches of the thread that
+// last wrote them. On the pool when a pass over half the list would be.
+template <class Body>
+void parallel_blocks(uint64_t size, const Body& body) {
+  const uint64_t blocks = pool_detail::list_blocks(size);
+  if (blocks <= 1) return body(uint64_t{0}, size);
+  const uint64_t length = size / blocks;
+  parallel_ranges(blocks, blocks, [&](uint64_t first, uint64_t last) {
+    for (uint64_t b = first; b < last; ++b) body(b * length, (b + 1) * length);
+  });
 }
 
 // Sums body(begin, end, identity) over sub-ranges of [0, n), joining partial
