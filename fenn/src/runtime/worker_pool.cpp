@@ -2,6 +2,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,8 +24,8 @@ namespace {
 // The least number of indices a range of a pass holds.
 constexpr uint64_t kMinChunk = 1024;
 // Ranges per thread of a pass: what a thread that is preempted has not
-// started, the caller takes over.
-constexpr uint64_t kChunksPerThread = 4;
+// started, the others take over.
+constexpr uint64_t kChunksPerThread = 8;
 // Ranges of one pass at most: a stripe counts them in 32 bits. More are
 // merged, which only makes them longer.
 constexpr uint64_t kMostChunks = uint64_t{1} << 31;
@@ -46,20 +47,27 @@ constexpr std::size_t kApart = 128;
 // How long an idle worker watches for the next pass, and a caller for its
 // last helpers, before going to sleep.
 constexpr auto kSpin = std::chrono::microseconds(50);
-// How long a caller that ran all of its own ranges waits for a thread that
+// In a pool with more threads than processors, waits hand the processor on
+// after this long: the thread that has the work may be waiting for it.
+constexpr auto kCrowdedSpin = std::chrono::microseconds(2);
+// How long a thread that ran all of its own ranges waits for a thread that
 // has not started on its stripe, or stopped in the middle, before it takes
 // that stripe's ranges itself.
 constexpr auto kPatience = std::chrono::microseconds(2);
 
+// Spins for up to kSpin until done() holds; tells whether it does. A
+// crowded pool's threads give up the processor in between, past a moment.
 template <class Done>
-bool spin_until(const Done& done) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
+bool spin_until(const Done& done, bool crowded) {
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     for (int i = 0; i < 32; ++i) {
       if (done()) return true;
       __builtin_ia32_pause();
     }
-    if (std::chrono::steady_clock::now() >= until) return done();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start >= kSpin) return done();
+    if (crowded && now - start >= kCrowdedSpin) sched_yield();
   }
 }
 
@@ -82,9 +90,9 @@ uint64_t range_begin(uint64_t n, uint64_t chunks, uint64_t k) {
 }
 
 // The ranges of one stripe, [first, first + length): its own thread takes
-// them from the front, the caller of the pass, for a thread that is late,
-// from the back, so that the late thread still finds the first ranges it
-// ran in the last pass of the same shape, in its caches. Counts what was
+// them from the front, other threads, for a thread that is late, from the
+// back, so that the late thread still finds the first ranges it ran in the
+// last pass of the same shape, in its caches. Counts what was
 // taken from either end; the caller sets it back when the pass closes, not
 // when the next one opens, which would wait for the lines that other
 // threads hold.
@@ -189,7 +197,7 @@ class Pool {
         if (presence_[w].slot.load(std::memory_order_seq_cst) == mark) return false;
       return true;
     };
-    if (!spin_until(left)) {
+    if (!spin_until(left, crowded_)) {
       for (;;) {
         const uint32_t wake = slot->wake.load(std::memory_order_seq_cst);
         slot->waiting.store(1, std::memory_order_seq_cst);
@@ -220,6 +228,7 @@ class Pool {
   Pool() noexcept {
     try {
       threads_ = std::clamp<std::size_t>(worker_count(), 1, kMaxThreads);
+      crowded_ = threads_ > available_processors();
     } catch (...) {
       threads_ = 1;  // the size could not even be read: the caller alone
     }
@@ -298,7 +307,7 @@ class Pool {
       }
       // Passes of one run follow each other closely: watch for the next one
       // for a moment before going to sleep.
-      if (spin_until(news)) continue;
+      if (spin_until(news, crowded_)) continue;
       const uint32_t seen = published_.load(std::memory_order_seq_cst);
       sleepers_.fetch_add(1, std::memory_order_seq_cst);
       const bool slept = !news();
@@ -310,13 +319,14 @@ class Pool {
   }
 
   // Runs the ranges of the thread's own stripe, which it found in its
-  // caches after the last pass of the same shape. The caller then takes
-  // from the back of every stripe whose front has not moved for a while
-  // (its thread is late, asleep or preempted) until all are taken: taking
-  // them at once, it took the ranges of threads that were only a moment
-  // late, whose lines then moved to its cache and back. A worker stops early
-  // when the pool stops; its caller then runs what is left. An exception
-  // stops the pass: it is kept for the caller and no range starts any more.
+  // caches after the last pass of the same shape, then takes from the back
+  // of every stripe whose front has not moved for a while (its thread is
+  // late, asleep, preempted or on a long range) until all are taken: taking
+  // them at once, threads took the ranges of others that were only a moment
+  // late, whose lines then moved to their caches and back. A worker stops
+  // early when the pool stops; its caller then runs what is left. An
+  // exception stops the pass: it is kept for the caller and no range starts
+  // any more.
   void work(Slot& slot, uint32_t index, bool worker) noexcept {
     const uint32_t stripes = slot.stripes;
     try {
@@ -325,12 +335,12 @@ class Pool {
         if (worker && stopping_.load(std::memory_order_relaxed)) return;
         run_range(slot, k);
       }
-      if (worker) return;
       struct Watch {
         uint64_t front;
         std::chrono::steady_clock::time_point since;
       } watch[kMaxStripes];
       auto now = std::chrono::steady_clock::now();
+      const auto start = now;
       for (uint32_t s = 0; s < stripes; ++s) watch[s] = {slot.stripe[s].taken.load(std::memory_order_relaxed) & 0xffffffffu, now};
       for (bool left = true; left;) {
         left = false;
@@ -343,10 +353,12 @@ class Pool {
           if (front != watch[s].front) {
             watch[s] = {front, now};
           } else if (now - watch[s].since >= kPatience) {
+            if (worker && stopping_.load(std::memory_order_relaxed)) return;
             if (uint64_t k; slot.stripe[s].take(first_of(slot, s), length, true, k)) run_range(slot, k);
           }
         }
         __builtin_ia32_pause();
+        if (crowded_ && left && now - start >= kCrowdedSpin) sched_yield();
       }
     } catch (...) {
       fail(slot);
@@ -440,6 +452,7 @@ class Pool {
   }
 
   std::size_t threads_ = 1;
+  bool crowded_ = false;  // more threads than processors
   pthread_key_t key_{};
   bool key_valid_ = false;
 
