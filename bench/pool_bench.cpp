@@ -65,7 +65,7 @@ void compare(unsigned qubits, int reps) {
 }  // namespace
 
 int main() {
-  std::printf("worker pool: %zu threads\n", fenn::runtime::worker_count());
+  std::printf("worker pool: %zu threads\n", fenn::runtime::pool_threads());
   std::printf("Hadamard-shaped pass, median of many:\n");
   for (unsigned qubits : {13u, 14u, 16u, 18u, 20u}) compare(qubits, 2001);
   for (unsigned qubits : {24u, 26u}) compare(qubits, 21);
