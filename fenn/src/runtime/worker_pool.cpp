@@ -23,6 +23,10 @@ namespace {
 
 // The least number of indices a range of a pass holds.
 constexpr uint64_t kMinChunk = 1024;
+// Ranges of a long pass hold at most this many indices, so that the threads
+// that finish first share out the end of it: with ranges of 2^16 a CNOT at
+// n = 24 on 8 threads took a third longer.
+constexpr uint64_t kLongestChunk = uint64_t{1} << 12;
 // Ranges per thread of a pass: what a thread that is preempted has not
 // started, the others take over.
 constexpr uint64_t kChunksPerThread = 8;
@@ -484,7 +488,7 @@ void run_pass(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context) {
 }
 
 uint64_t for_chunks(uint64_t n) {
-  const uint64_t most = kChunksPerThread * pool_threads();
+  const uint64_t most = std::max(kChunksPerThread * pool_threads(), n / kLongestChunk);
   return std::clamp<uint64_t>(n / kMinChunk, 1, most);
 }
 

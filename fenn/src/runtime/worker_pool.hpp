@@ -40,7 +40,8 @@ using ChunkFn = void (*)(void* context, uint64_t chunk, uint64_t begin, uint64_t
 void run_pass(uint64_t n, uint64_t chunks, ChunkFn chunk, void* context);
 
 // How many ranges a parallel_for over n >= kInlineBelow indices is cut into:
-// a few per thread, each range at least 1024 indices.
+// a few per thread, each range at least 1024 indices and, in long passes, at
+// most 4096.
 uint64_t for_chunks(uint64_t n);
 
 // Into how many blocks of equal length a pass over a list of `size`
