@@ -24,8 +24,8 @@ namespace {
 // The least number of indices a range of a pass holds.
 constexpr uint64_t kMinChunk = 1024;
 // Ranges of a long pass hold at most this many indices, so that the threads
-// that finish first share out the end of it: with ranges of 2^16 a CNOT at
-// n = 24 on 8 threads took a third longer.
+// that finish first share out the end of it: with ranges sixteen times as
+// long, the controlled gates of large registers waited for their last thread.
 constexpr uint64_t kLongestChunk = uint64_t{1} << 12;
 // Ranges per thread of a pass: what a thread that is preempted has not
 // started, the others take over.
@@ -317,7 +317,8 @@ class Pool {
       const bool slept = !news();
       if (slept) futex_wait(published_, seen);
       // The caller wakes one sleeper, each woken one the next: waking them
-      // all at once kept the caller in the kernel for tens of microseconds.
+      // all at once kept the caller in the kernel for longer than many a
+      // pass takes.
       if (sleepers_.fetch_sub(1, std::memory_order_seq_cst) > 1 && slept) futex_wake(published_, 1);
     }
   }
