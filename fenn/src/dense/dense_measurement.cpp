@@ -279,7 +279,8 @@ double weight_of_one(const Amplitude* list, unsigned qubits, uint64_t position,
 void settle(Amplitude* list, unsigned qubits, PendingCollapses& pending) {
   if (pending.empty()) return;
   const Settle settle{list, pending, qubits >= kLarge};
-  runtime::parallel_for(uint64_t{1} << qubits, [&settle](uint64_t begin, uint64_t end) {
+  // In the blocks the gates use, on the pool from the same register size.
+  runtime::parallel_blocks(uint64_t{1} << qubits, [&settle](uint64_t begin, uint64_t end) {
     for_each_aligned_block(begin, end,
                            [&](uint64_t first, unsigned log_length) { settle.block(first, log_length); });
     // Streamed stores are ordered by nothing else.
