@@ -20,8 +20,10 @@ dir=build/fuzz
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 merge_budget=10
 
-cmake -S . -B "$dir" -DPLIM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The clang whose compiler runtime (libFuzzer, the sanitizers) install-deps.sh
+# installs beside it, whatever plain `clang` points to; warnings are errors.
+cmake -S . -B "$dir" -DPLIM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_WERROR=ON \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$dir" -j "$jobs"
 
 targets=("$@")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when one is missing.
+# The fuzz build's compiler and its runtime (libFuzzer, the sanitizers) come
+# in one version, which scripts/fuzz.sh names.
 set -euo pipefail
 packages=(build-essential cmake g++ libgtest-dev libgmock-dev libxxhash-dev
-          libboost1.81-dev clang libclang-rt-14-dev valgrind binutils pkgconf)
+          libboost1.81-dev clang-14 libclang-rt-14-dev valgrind binutils pkgconf)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

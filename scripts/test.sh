@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a plain Release build (with valgrind's memcheck over a
-# representative subset), the same tests under AddressSanitizer with
+# Builds and runs every test: a plain Release build (with valgrind's memcheck
+# over a representative subset), the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer, the concurrency tests and the worker pool's own
-# tests under ThreadSanitizer (passes going to the pool), and
-# a short bounded run of every fuzz target.
+# tests under ThreadSanitizer (passes going to the pool), and a short bounded
+# run of every fuzz target. Every build treats compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,7 +11,8 @@ jobs=$(nproc)
 
 configure_and_build() {  # folder, extra cmake arguments... (targets via $targets, type via $type)
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=${type:-RelWithDebInfo} -DPLIM_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=${type:-RelWithDebInfo} -DPLIM_WERROR=ON \
+    -DPLIM_BUILD_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
 }
 

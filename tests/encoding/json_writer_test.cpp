@@ -110,8 +110,9 @@ TEST(JsonClassicalOpWriter, WritesEveryNameInIndexOrder) {
                          "Mul", "Mod", "Div", "Sll", "Srl", "And", "Or",  "Xor"};
   for (uint32_t i = 0; i != kClassicalOpVariants; ++i) {
     SCOPED_TRACE(names[i]);
+    // Appended: g++ 12 wrongly reports `"\"" + std::string` (-Wrestrict).
     EXPECT_EQ(written(static_cast<ClassicalOp>(i), write_classical_op_json),
-              "\"" + std::string(names[i]) + "\"");
+              std::string("\"").append(names[i]).append("\""));
   }
 }
 

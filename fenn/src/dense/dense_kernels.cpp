@@ -87,8 +87,10 @@ void apply_pairs(Amplitude* list, const PreparedGate& gate, uint64_t begin, uint
   }
 }
 
-bool apply_two(Amplitude* list, uint64_t count, const PreparedGate& first, const PreparedGate& second,
-               KernelPath path) noexcept {
+// The operands go unused where only the baseline path is built.
+bool apply_two([[maybe_unused]] Amplitude* list, [[maybe_unused]] uint64_t count,
+               [[maybe_unused]] const PreparedGate& first,
+               [[maybe_unused]] const PreparedGate& second, KernelPath path) noexcept {
   switch (path) {
 #if FENN_DENSE_WIDE_PATHS
     case KernelPath::Avx512: return avx512::apply_two(list, count, first, second);

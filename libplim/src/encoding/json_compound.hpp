@@ -171,9 +171,11 @@ class EnumShape {
  public:
   EnumShape(std::span<const std::string_view> variant_names, std::span<const VariantKind> variant_kinds)
       : names(variant_names), kinds(variant_kinds) {
+    // Appended rather than `"\"" + std::string(name)`, which g++ 12 inlines
+    // into a copy that it wrongly reports as overlapping (-Wrestrict).
     for (std::string_view name : variant_names) {
-      quoted_.push_back("\"" + std::string(name) + "\"");
-      openings_.push_back("{\"" + std::string(name) + "\":");
+      quoted_.push_back(std::string("\"").append(name).append("\""));
+      openings_.push_back(std::string("{\"").append(name).append("\":"));
     }
   }
 
