@@ -1,17 +1,12 @@
-# All of the system's code is compiled once into an object library; the shared
-# library that hosts load exports only the C families, and the tests link the
-# same objects statically so they can reach the C++ internals. The objects
-# link no closed library: each library made from them picks the real stand-in
-# or, for the back end's own tests, its recording variant.
-include(${PROJECT_SOURCE_DIR}/cmake/sources.cmake)
+# The system's code is compiled once, one object library per subsystem
+# (cmake/subsystems.cmake); the shared library that hosts load exports only
+# the C families, and the tests link the same objects statically so they can
+# reach the C++ internals. The objects link no closed library: each library
+# made from them picks the real stand-in or, for the back end's own tests,
+# its recording variant.
+include(${PROJECT_SOURCE_DIR}/cmake/subsystems.cmake)
 
-add_library(plim_objects OBJECT ${PLIM_SOURCES})
-target_include_directories(plim_objects
-  PUBLIC ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR} ${XXHASH_INCLUDE_DIR})
-target_compile_definitions(plim_objects PUBLIC PLIM_BUILDING_LIBRARY)
-target_link_libraries(plim_objects PUBLIC Boost::headers Threads::Threads)
-
-add_library(plim SHARED $<TARGET_OBJECTS:plim_objects>)
+add_library(plim SHARED ${PLIM_SUBSYSTEM_OBJECTS})
 target_include_directories(plim PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # The closed library is linked by name, as the real one would be, so that
@@ -29,12 +24,12 @@ set_target_properties(plim PROPERTIES
   INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
-add_library(plim_static STATIC $<TARGET_OBJECTS:plim_objects>)
-target_link_libraries(plim_static PUBLIC plim_objects tz_nivra)
+add_library(plim_static STATIC ${PLIM_SUBSYSTEM_OBJECTS})
+target_link_libraries(plim_static PUBLIC plim_internals tz_nivra)
 
 if(PLIM_BUILD_TESTS)
-  add_library(plim_static_recording STATIC $<TARGET_OBJECTS:plim_objects>)
-  target_link_libraries(plim_static_recording PUBLIC plim_objects tz_nivra_recording)
+  add_library(plim_static_recording STATIC ${PLIM_SUBSYSTEM_OBJECTS})
+  target_link_libraries(plim_static_recording PUBLIC plim_internals tz_nivra_recording)
 endif()
 
 # What an installation holds: the public headers, the shared library with its
