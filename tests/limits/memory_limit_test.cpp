@@ -11,7 +11,7 @@
 
 #include "fenn.h"
 #include "libplim/src/encoding/serialize.hpp"
-#include "limits/child_limits.hpp"
+#include "support/child_limits.hpp"
 #include "plim.h"
 #include "tessor_nivra.h"
 

@@ -1,7 +1,7 @@
 // A host that loads the shared library keeps running, and gets its normal
 // result, when the worker pool cannot start its threads (process limit,
 // address-space cap) and when the environment holds variables that other
-// thread pools read. Each case runs the C host program tests/unload/
+// thread pools read. Each case runs the C host program tests/host/
 // dlopen_host.c in a child process with the limit or variables of the case.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 /* A host that loads the shared library by path at run time, the way a
- * language binding does, runs a 20-qubit dense program through it and checks
- * the outcome. Options, applied in this order:
+ * language binding or a host without C++ of its own does (the C++ runtime
+ * then comes with the library, and glibc allocates its thread-local storage
+ * on each thread's first use instead of at thread start). It runs a 20-qubit
+ * dense program through the library and checks the outcome. Options,
+ * applied in this order:
  *   --one-cpu          pin itself to a single processor first, so that the
  *                      pool's workers are still running when the pass that
  *                      woke them has returned;
@@ -14,12 +17,20 @@
  *                      and ends with exit(), the parent waits for it and
  *                      runs again;
  *   --exit-during-run  run again and again while a second thread ends the
- *                      process with exit(0) in the middle of a run.
+ *                      process with exit(0) in the middle of a run;
+ *   --external-caps    instead of the dense program: one child per cap of
+ *                      160, 200, 256 and 512 MiB loads the library, caps its
+ *                      address space at what is mapped plus the cap, and
+ *                      runs 21 Hadamard gates and a measurement on the
+ *                      external back end from a fresh thread; every run must
+ *                      end with a code, 0 or 8 when the memory ran out, and
+ *                      at least one cap must be tight enough for the 8.
  *
  * Exit status: 0 when every run gave the expected outcome; 100 + code when a
  * run returned a nonzero code; 2 for a library that does not load; 3 for a
- * wrong outcome; 4 for bad arguments; 5 when a limit could not be set. It
- * writes nothing unless something failed. */
+ * wrong outcome; 4 for bad arguments; 5 when a limit could not be set; 6
+ * when a thread or a child process could not be started. It writes nothing
+ * unless something failed. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <grp.h>
@@ -36,8 +47,9 @@
 
 #include "fenn.h"
 #include "plim.h"
+#include "tessor_nivra.h"
 
-enum { kQubits = 20, kPattern = 0x5a3c7 };
+enum { kQubits = 20, kPattern = 0x5a3c7, kExternalQubits = 21 };
 
 struct Library {
   void* handle;
@@ -51,6 +63,7 @@ struct Library {
   __typeof__(plim_future_value)* future_value;
   __typeof__(plim_future_delete)* future_delete;
   __typeof__(fenn_run_and_set_result)* run_and_set_result;
+  __typeof__(tessor_nivra_run_and_set_result)* run_external;
 };
 
 static int load(const char* path, struct Library* lib) {
@@ -74,6 +87,7 @@ static int load(const char* path, struct Library* lib) {
   BIND(future_value, plim_future_value)
   BIND(future_delete, plim_future_delete)
   BIND(run_and_set_result, fenn_run_and_set_result)
+  BIND(run_external, tessor_nivra_run_and_set_result)
 #undef BIND
   return 1;
 }
@@ -113,7 +127,7 @@ static int run(const struct Library* lib) {
 static int run_in_child_then_here(const struct Library* lib) {
   fflush(NULL);
   const pid_t child = fork();
-  if (child < 0) return 5;
+  if (child < 0) return 6;
   if (child == 0) exit(run(lib));
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
@@ -139,7 +153,7 @@ static void* exit_soon(void* unused) {
 
 static int run_until_exit(const struct Library* lib) {
   pthread_t thread;
-  if (pthread_create(&thread, NULL, exit_soon, NULL) != 0) return 5;
+  if (pthread_create(&thread, NULL, exit_soon, NULL) != 0) return 6;
   for (;;) {
     const int status = run(lib);
     if (status != 0) _exit(status);
@@ -181,9 +195,64 @@ static int cap_address_space(long extra_mib) {
   return mapped_kib != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+/* Hadamard on every qubit and a measurement of the first, on the external
+ * back end; nothing is deleted, the child that runs it exits. Returns the
+ * run's code. */
+static void* run_external(void* library) {
+  const struct Library* lib = library;
+  Process* process = NULL;
+  Qubit* qubits[kExternalQubits];
+  Future* future = NULL;
+  lib->process_new(1, &process);
+  for (int i = 0; i < kExternalQubits; ++i) lib->allocate_qubit(process, false, &qubits[i]);
+  for (int i = 0; i < kExternalQubits; ++i)
+    lib->apply_gate(process, PLIM_GATE_HADAMARD, 0.0, qubits[i]);
+  lib->measure(process, qubits, 1, &future);
+  lib->prepare(process);
+  return (void*)(long)lib->run_external(process);
+}
+
+/* The child of one cap: its exit status as main's. */
+static int run_external_under_cap(const char* path, long cap_mib) {
+  struct Library lib;
+  if (!load(path, &lib)) return 2;
+  if (!cap_address_space(cap_mib)) return 5;
+  pthread_t thread;
+  void* code = NULL;
+  if (pthread_create(&thread, NULL, run_external, &lib) != 0) return 6;
+  pthread_join(thread, &code);
+  return code == NULL ? 0 : 100 + (int)(long)code;
+}
+
+/* The library is loaded in the children alone, each under its own cap. */
+static int run_external_under_caps(const char* path) {
+  static const long caps_mib[] = {160, 200, 256, 512};
+  enum { kCaps = sizeof caps_mib / sizeof caps_mib[0] };
+  int statuses[kCaps];
+  int exhausted = 0, failed = 0;
+  for (int i = 0; i < kCaps; ++i) {
+    fflush(NULL);
+    const pid_t child = fork();
+    if (child < 0) return 6;
+    if (child == 0) _exit(run_external_under_cap(path, caps_mib[i]));
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return 6;
+    statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    if (statuses[i] == 100 + FENN_UNDEFINED_ERROR) ++exhausted;
+    else if (statuses[i] != 0) ++failed;
+  }
+  if (failed == 0 && exhausted != 0) return 0;
+  for (int i = 0; i < kCaps; ++i)
+    fprintf(stderr, "cap +%ld MiB: %s %d\n", caps_mib[i],
+            statuses[i] < 0 ? "signal" : "exit status", abs(statuses[i]));
+  if (failed != 0) fprintf(stderr, "%d runs ended otherwise than with 0 or 8\n", failed);
+  else fprintf(stderr, "no cap was tight enough to exhaust the memory\n");
+  return 3;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return 4;
-  int one_cpu = 0, cycles = 0, fork_after_run = 0, exit_during_run = 0;
+  int one_cpu = 0, cycles = 0, fork_after_run = 0, exit_during_run = 0, external_caps = 0;
   long process_limit = 0, address_space_mib = 0;
   for (int i = 2; i < argc; ++i) {
     if (strcmp(argv[i], "--one-cpu") == 0) {
@@ -192,6 +261,8 @@ int main(int argc, char** argv) {
       fork_after_run = 1;
     } else if (strcmp(argv[i], "--exit-during-run") == 0) {
       exit_during_run = 1;
+    } else if (strcmp(argv[i], "--external-caps") == 0) {
+      external_caps = 1;
     } else if (strcmp(argv[i], "--cycles") == 0 && i + 1 < argc) {
       cycles = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--process-limit") == 0 && i + 1 < argc) {
@@ -204,6 +275,7 @@ int main(int argc, char** argv) {
   }
   if (one_cpu) pin_to_one_cpu();
   if (process_limit > 0 && !limit_processes(process_limit)) return 5;
+  if (external_caps) return run_external_under_caps(argv[1]);
   struct Library lib;
   if (exit_during_run) {
     if (!load(argv[1], &lib)) return 2;

@@ -41,7 +41,7 @@ inline void cap_address_space(std::size_t extra) {
 
 inline constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-// Every test here forks children that cap their own memory.
+// For tests whose children cap their own memory.
 class ChildLimits : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fenn/src/runtime/memory_budget.hpp"
-#include "limits/child_limits.hpp"
+#include "support/child_limits.hpp"
 
 namespace {
 
