@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain Release build (with valgrind's memcheck
-# over a representative subset), the same tests under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the concurrency tests and the worker pool's own
-# tests under ThreadSanitizer (passes going to the pool), and a short bounded
-# run of every fuzz target. Every build treats compiler warnings as errors.
+# over a representative subset, and the benchmarks built but not run), the
+# same tests under AddressSanitizer with UndefinedBehaviorSanitizer, the
+# concurrency tests and the worker pool's own tests under ThreadSanitizer
+# (passes going to the pool), and a short bounded run of every fuzz target.
+# Every build treats compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,8 +18,10 @@ configure_and_build() {  # folder, extra cmake arguments... (targets via $target
 }
 
 # The plain build is the one the README installs, optimised as users get it.
+# It builds the benchmarks too, without running them, so that they keep
+# compiling.
 echo "=== plain (Release) ==="
-type=Release configure_and_build build/test-plain
+type=Release configure_and_build build/test-plain -DPLIM_BUILD_BENCH=ON
 ctest --test-dir build/test-plain --output-on-failure -j "$jobs"
 
 echo "=== address and undefined-behaviour sanitizers ==="

@@ -18,8 +18,8 @@
 // The "round trips" row, what n sums cost the pool alone, which bounds the
 // measurements of registers that fit in the caches.
 //
-//   bench_measure_bench                 runs itself with 8 and with 1 thread
-//   bench_measure_bench --child T [--only N]
+//   bench_measure                 runs itself with 8 and with 1 thread
+//   bench_measure --child T [--only N]
 //
 // The pool reads its size once per process, hence one child per size. The
 // machine is shared: read every figure beside its baseline and the load.

@@ -1,5 +1,5 @@
 // Registers of 2^12 to 2^20 amplitudes on 1 and on 8 threads: one H, one RX,
-// one CNOT (control n - 1, target n / 2, as in bench_dense_bench) and one
+// one CNOT (control n - 1, target n / 2, as in bench_dense) and one
 // measured qubit with its collapse, each driven through the dense
 // simulator's own calls on a state whose amplitudes have both parts (H on
 // every qubit, then RX on one), and a baseline pass (one parallel in-place
@@ -10,9 +10,9 @@
 // both differ by the machine's noise only, so a figure counts as slower
 // below 0.95).
 //
-//   bench_mid_size_bench [--rounds R]   children with 1 and 8 threads,
-//                                       alternated R times (default 3)
-//   bench_mid_size_bench --child T      one pool size, in this process
+//   bench_mid_size [--rounds R]   children with 1 and 8 threads,
+//                                 alternated R times (default 3)
+//   bench_mid_size --child T      one pool size, in this process
 //
 // The pool reads its size once per process, hence one child per size. Each
 // figure is the median over its round's repetitions; the table shows the

@@ -10,10 +10,10 @@
 // circuits: H and RX layers <= 4 passes at n = 26, the QFT <= n passes, no
 // circuit slower than the one-gate-at-a-time path.
 //
-//   bench_dense_bench            runs itself once with 1 and once with 8 threads
-//   bench_dense_bench --with-28  also n = 28
-//   bench_dense_bench --child T [--with-28] [--only N]   (one pool size, in
-//                                one process; --only N: that register size)
+//   bench_dense            runs itself once with 1 and once with 8 threads
+//   bench_dense --with-28  also n = 28
+//   bench_dense --child T [--with-28] [--only N]   (one pool size, in
+//                          one process; --only N: that register size)
 //
 // The pool reads its size once per process, hence one child per size. The
 // machine is shared: read every figure beside its baselines and the load.
@@ -114,7 +114,7 @@ Baselines baselines(uint64_t n) {
 // replaced it, in ms: key "threads/n/name". Load at the time: see the report.
 const std::map<std::string, double>& previous_design() {
   static const std::map<std::string, double> figures = {
-#include "dense_bench_previous.inc"
+#include "dense_two_list_figures.inc"
   };
   return figures;
 }

@@ -9,8 +9,8 @@
 //   use);
 // - a measurement of a qubit in superposition.
 //
-// Usage: bench_sparse_bench            the whole table
-//        bench_sparse_bench --in-place the in-place figures at 2^20 only
+// Usage: bench_sparse            the whole table
+//        bench_sparse --in-place the in-place figures at 2^20 only
 #include <unistd.h>
 
 #include <chrono>

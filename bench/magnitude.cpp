@@ -5,10 +5,10 @@
 // and their squares summed in index order); then a measurement's sum at
 // n = 24 on the worker pool, out of cache, both ways.
 //
-// Usage: bench_magnitude_bench            the timings, five rounds
-//        bench_magnitude_bench --check [N] compares N pairs (default 10^9) on
-//                                          every path with std::hypot, bit
-//                                          for bit, and counts the differences
+// Usage: bench_magnitude            the timings, five rounds
+//        bench_magnitude --check [N] compares N pairs (default 10^9) on
+//                                    every path with std::hypot, bit
+//                                    for bit, and counts the differences
 #include <bit>
 #include <chrono>
 #include <cmath>

@@ -14,7 +14,7 @@
 // Last, the cost of one plim_dump_state call in a host's loop over every
 // state of a 22-qubit dump, through the shared library as a host loads it,
 // beside the same loop reading the same words from a plain array.
-//   bench_dump_read_bench [qubits...]   (default 12 16 20 24)
+//   bench_dump_read [qubits...]   (default 12 16 20 24)
 // Goals (8 threads): the simulator's dump plus the host's read at most 8
 // copies of the list at 16, 20 and 24 qubits and 20 us at 12; a
 // plim_dump_state call at most 1.5 ns in the host's loop.

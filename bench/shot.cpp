@@ -8,7 +8,7 @@
 // measurements are timed alone too, on a GHZ state built outside the timing,
 // so that their share of a shot shows (each figure is the best of its own
 // rounds, so on a busy machine the share is a guide, not a sum).
-//   bench_shot_bench [qubits...]   (default 12 16)
+//   bench_shot [qubits...]   (default 12 16)
 // Goal (8 threads): a shot at most 20 us at 12 qubits, 300 us at 16.
 #include <algorithm>
 #include <chrono>
